@@ -1,0 +1,276 @@
+#pragma once
+// The engine: object tree, scenes, time, routines, delayed calls and the frame.
+//
+// Engine::Tick(dt) runs, in this order:
+//   1. posted main-thread work; systems' BeforeFrame (input sampled)
+//   2. fixed steps while the accumulator allows: FixedUpdate, systems' FixedStep (physics and
+//      its contact hooks)
+//   3. the scene queue steps; Start for components created since the last frame, then Update
+//   4. routines resumed (scaled, real, next-frame and predicate waits), delayed invokes
+//   5. systems' Animate (tweens)
+//   6. LateUpdate
+//   7. systems' Draw (the frontend, windowed only)
+//   8. end-of-frame routines; deferred destroys carried out
+// Everything runs on the main thread.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/core/main_thread.h"
+#include "platform/core/random.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/core/template.h"
+#include "platform/core/time.h"
+
+class Application;
+
+// A part of the platform that takes a slot in the frame (physics, tweens, input, drawing).
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void BeforeFrame(Engine&) {}                  // step 1
+  virtual void FixedStep(Engine&, float /*dt*/) {}      // step 2, after FixedUpdate
+  virtual void Animate(Engine&) {}                      // step 5
+  virtual void Draw(Engine&) {}                         // step 7
+  virtual void OnObjectDestroyed(GameObject&) {}        // before the object is freed
+  virtual void OnComponentDestroyed(Component&) {}      // before the component is freed
+};
+
+struct EngineOptions {
+  bool realClock = false;                        // wall clock: real, or virtual from utcStart
+  std::optional<Clock::TimePoint> utcStart;      // virtual clock's start; default: now
+  uint64_t seed = 0x5EED;
+};
+
+// Ordered list of components with one hook (Update, LateUpdate or FixedUpdate). Removal leaves
+// a hole that is compacted after the pass, so a component removed mid-pass is never called and
+// the order of the others is kept.
+class HookList {
+ public:
+  explicit HookList(int slot) : slot_(slot) {}
+  void Add(Component* c);
+  void Remove(Component* c);
+  template <class F> void ForEach(F&& f);
+  size_t size() const { return items_.size() - holes_; }
+
+ private:
+  void Compact();
+  int slot_;
+  std::vector<Component*> items_;
+  size_t holes_ = 0;
+  int depth_ = 0;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // ---- the frame -----------------------------------------------------------------------------
+  void Tick(float unscaledDt);                   // one frame of unscaledDt seconds
+  void RunFrames(int frames, float dt = 1.0f / 60);
+  void RunSeconds(float seconds, float dt = 1.0f / 60);  // unscaled seconds of frames
+  template <class Pred> bool RunUntil(Pred pred, float maxSeconds, float dt = 1.0f / 60);
+
+  // ---- services ------------------------------------------------------------------------------
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  const Clock& clock() const { return *clock_; }
+  Clock::TimePoint UtcNow() const { return clock_->UtcNow(); }
+  Random& random() { return random_; }
+  MainThread& mainThread() { return mainThread_; }
+  SceneManager& scenes() { return *scenes_; }
+  Application& application() { return *application_; }
+  bool quitRequested() const { return quitRequested_; }
+  void Quit() { quitRequested_ = true; }
+
+  template <class T, class... Args> T& AddSystem(Args&&... args) {
+    auto s = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *s;
+    systems_.push_back({std::type_index(typeid(T)), std::move(s)});
+    return ref;
+  }
+  template <class T> T* GetSystem() const {
+    for (auto& [type, s] : systems_)
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+    return nullptr;
+  }
+
+  // ---- objects -------------------------------------------------------------------------------
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);  // root of the active (or building) scene
+  GameObject* Instantiate(const Template& t, GameObject* parent = nullptr);
+  GameObject* Instantiate(const Template& t, Vector3 position, Quaternion rotation, GameObject* parent = nullptr);
+  void Destroy(GameObject* obj, float delay = 0);     // at the end of the frame (or after delay)
+  void Destroy(Component* c, float delay = 0);
+  void DestroyImmediate(GameObject* obj);             // now; never on the object running this call
+  void DestroyImmediate(Component* c);
+  void DontDestroyOnLoad(GameObject* obj);            // moves its root to the persistent scene
+
+  GameObject* Find(std::string_view nameOrPath) const;          // active objects only
+  GameObject* FindWithTag(std::string_view tag) const;          // active objects only
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  template <class T> T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  template <class F> void ForEachObject(F&& f, bool includeInactive) const;  // f(GameObject&)
+
+  // Objects built inside a construction scope get Awake/OnEnable when the outermost scope ends.
+  class ConstructionScope {
+   public:
+    explicit ConstructionScope(Engine& e) : e_(e) { ++e_.constructionDepth_; }
+    ~ConstructionScope() { e_.EndConstruction(); }
+    ConstructionScope(const ConstructionScope&) = delete;
+    ConstructionScope& operator=(const ConstructionScope&) = delete;
+
+   private:
+    Engine& e_;
+  };
+
+  // ---- counters for tests and benchmarks ------------------------------------------------------
+  size_t liveRoutineCount() const;
+  size_t pendingInvokeCount() const { return invokes_.size(); }
+  size_t updateListSize() { return updateList_.size(); }
+
+ private:
+  friend class Component;
+  friend class GameObject;
+  friend class Transform;
+  friend class SceneManager;
+  struct Invocation {
+    uint64_t seq;
+    Component* owner;
+    ObjectId ownerId;
+    std::string name;
+    double due;
+    float rate;  // > 0: repeating
+    std::function<void()> fn;
+  };
+  struct PendingDestroy {
+    ObjectId target;
+    double due;
+    bool isComponent;
+  };
+
+  // life cycle plumbing
+  void OnAttached(Component* c);
+  void RefreshComponent(Component* c);
+  void RefreshTree(GameObject* g);
+  void DestroyNow(GameObject* g);
+  void DestroyComponentNow(Component* c);
+  void TearDownTree(GameObject* g);
+  void EndConstruction();
+  void RunStarts();
+  void RunFixedSteps();
+  void DestroyDue(bool all);
+  std::unique_ptr<GameObject> Detach(GameObject* g);
+
+  // routines
+  RoutineHandle StartRoutine(Component* owner, Routine r);
+  void StopRoutine(Component* owner, RoutineHandle h);
+  void StopRoutinesOf(Component* owner);
+  bool IsRunning(RoutineHandle h) const;
+  void ResumeRoutines(bool endOfFrame);
+  void Resume(RoutineTask& t);
+  void FinishTask(RoutineTask& t);
+  void RunInvokes();
+  void CancelAllInvokesOf(Component* c);
+
+  Time time_;
+  std::unique_ptr<Clock> clock_;
+  Random random_;
+  MainThread mainThread_;
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<SceneManager> scenes_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<EngineSystem>>> systems_;
+  HookList updateList_{0}, lateUpdateList_{1}, fixedUpdateList_{2};
+  std::vector<Component*> startQueue_;
+  std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  uint64_t nextTaskId_ = 1;
+  std::vector<Invocation> invokes_;
+  uint64_t nextInvokeSeq_ = 1;
+  std::vector<PendingDestroy> destroys_;
+  std::vector<Component*> awakeQueue_;   // components attached inside a construction scope
+  int constructionDepth_ = 0;
+  Scene* buildingScene_ = nullptr;       // where CreateObject puts roots while a scene builds
+  double fixedAccumulator_ = 0;
+  bool quitRequested_ = false;
+  bool shuttingDown_ = false;
+};
+
+// ---- template members ------------------------------------------------------------------------
+template <class F> void HookList::ForEach(F&& f) {
+  ++depth_;
+  size_t n = items_.size();  // components added during the pass wait for the next one
+  for (size_t i = 0; i < n; ++i)
+    if (Component* c = items_[i]) f(c);
+  if (--depth_ == 0 && holes_ > 0) Compact();
+}
+
+template <class Pred> bool Engine::RunUntil(Pred pred, float maxSeconds, float dt) {
+  double end = time_.unscaledTimeAsDouble + maxSeconds;
+  while (!pred()) {
+    if (time_.unscaledTimeAsDouble >= end) return false;
+    Tick(dt);
+  }
+  return true;
+}
+
+template <class F> void Engine::ForEachObject(F&& f, bool includeInactive) const {
+  std::vector<const GameObject*> stack;
+  auto pushScene = [&](const Scene* s) {
+    for (auto it = s->roots_.rbegin(); it != s->roots_.rend(); ++it) stack.push_back(it->get());
+  };
+  for (int i = 0; i < scenes_->sceneCount(); ++i) {
+    pushScene(scenes_->GetSceneAt(i));
+    while (!stack.empty()) {
+      const GameObject* g = stack.back();
+      stack.pop_back();
+      if (g->destroyPending_ && !includeInactive) continue;
+      if (!includeInactive && !g->activeSelf_) continue;
+      f(const_cast<GameObject&>(*g));
+      for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(it->get());
+    }
+  }
+  pushScene(scenes_->persistentScene());
+  while (!stack.empty()) {
+    const GameObject* g = stack.back();
+    stack.pop_back();
+    if (!includeInactive && !g->activeSelf_) continue;
+    f(const_cast<GameObject&>(*g));
+    for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(it->get());
+  }
+}
+
+template <class T> T* Engine::FindObjectOfType(bool includeInactive) const {
+  T* found = nullptr;
+  ForEachObject(
+      [&](GameObject& g) {
+        if (found) return;
+        for (auto& c : g.components())
+          if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_ && (includeInactive || c->enabled())) {
+            found = t;
+            return;
+          }
+      },
+      includeInactive);
+  return found;
+}
+
+template <class T> std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
+  std::vector<T*> out;
+  ForEachObject(
+      [&](GameObject& g) {
+        for (auto& c : g.components())
+          if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_ && (includeInactive || c->enabled()))
+            out.push_back(t);
+      },
+      includeInactive);
+  return out;
+}
