@@ -6,7 +6,8 @@
 //                active object; objects built by a scene or template get it after the whole
 //                build, so every sibling exists and every field the builder set is in place)
 //   OnEnable     each time the component becomes enabled on an active object (right after Awake)
-//   Start        once, before the component's first Update (the frame after creation)
+//   Start        once, before the component's first FixedUpdate or Update (the frame after
+//                creation; the same frame for one made by a scene load or a fixed step)
 //   FixedUpdate  each fixed step, then the physics step and the contact hooks
 //   Update       each frame;  LateUpdate  each frame after routines and tweens
 //   OnDisable    when disabled or its object deactivated; deactivation also stops its routines
@@ -85,6 +86,7 @@ class Component : public Object {
   bool startQueued_ = false;
   bool destroyed_ = false;      // OnDestroy ran or is running
   bool destroyPending_ = false;
+  bool destroying_ = false;     // DestroyComponentNow is running for it
   uint8_t unusedHooks_ = 0;     // hooks found not overridden on their first call
   int hookIndex_[3] = {-1, -1, -1};  // slot in the engine's Update / LateUpdate / FixedUpdate lists
   int routineCount_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <spdlog/spdlog.h>
 
@@ -20,7 +21,9 @@ void HookList::Remove(Component* c) {
   items_[static_cast<size_t>(i)] = nullptr;
   c->hookIndex_[slot_] = -1;
   ++holes_;
-  if (depth_ == 0) Compact();
+  // Compacting on every removal made tearing down a big scene quadratic; the holes are skipped
+  // by the passes and squeezed out once they are half of the list, or after the next pass.
+  if (depth_ == 0 && holes_ * 2 > items_.size()) Compact();
 }
 
 void HookList::Compact() {
@@ -60,19 +63,24 @@ Engine::~Engine() {
 
 void Engine::Tick(float unscaledDt) {
   Time& t = time_;
-  unscaledDt = std::clamp(unscaledDt, 0.0f, t.maximumDeltaTime);
+  if (!std::isfinite(unscaledDt) || unscaledDt < 0) unscaledDt = 0;
   ++t.frameCount;
+  // Only scaled time is clipped: a stall must not ask physics for a burst of steps, but the
+  // clock, realtime waits and unscaled tweens stay true to the time that really went by.
   t.unscaledDeltaTime = unscaledDt;
   t.unscaledTimeAsDouble += unscaledDt;
   t.unscaledTime = static_cast<float>(t.unscaledTimeAsDouble);
   float scale = std::max(0.0f, t.timeScale);
-  t.deltaTime = unscaledDt * scale;
+  t.deltaTime = std::min(unscaledDt, t.maximumDeltaTime) * scale;
   t.timeAsDouble += t.deltaTime;
   t.time = static_cast<float>(t.timeAsDouble);
 
   // 1. posted work, input
   mainThread_.Drain();
   for (auto& [type, s] : systems_) s->BeforeFrame(*this);
+  // Components made since the last frame start before the fixed steps, so that their first
+  // FixedUpdate (and the physics step after it) finds their Start done.
+  RunStarts();
   // 2. fixed steps
   RunFixedSteps();
   // 3. scenes, Start, Update
@@ -119,7 +127,8 @@ void Engine::RunFixedSteps() {
   while (fixedAccumulator_ + 1e-7 >= step && guard++ < 64) {
     fixedAccumulator_ -= step;
     t.inFixedTimeStep = true;
-    t.fixedTime += t.fixedDeltaTime;
+    t.fixedTimeAsDouble += step;
+    t.fixedTime = static_cast<float>(t.fixedTimeAsDouble);
     fixedUpdateList_.ForEach([](Component* c) {
       if (!c->started_) return;
       c->FixedUpdate();
@@ -128,6 +137,7 @@ void Engine::RunFixedSteps() {
     for (auto& [type, s] : systems_) s->FixedStep(*this, t.fixedDeltaTime);
     t.inFixedTimeStep = false;
   }
+  if (guard > 64) fixedAccumulator_ = 0;  // a tiny fixedDeltaTime: drop the backlog, never spiral
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 }
 
@@ -168,8 +178,11 @@ void Engine::EndConstruction() {
 
 void Engine::RefreshComponent(Component* c) {
   if (c->destroyed_) return;
-  if (constructionDepth_ > 0 && !c->awoken_) return;  // still being built: the queue handles it
   GameObject& g = *c->gameObject_;
+  if (constructionDepth_ > 0 && !c->awoken_) {  // still being built: the queue handles it
+    if (!g.activeInHierarchy()) StopRoutinesOf(c);
+    return;
+  }
   bool active = g.activeInHierarchy() && !g.destroyPending_;
   ObjectId id = c->id();
   if (active && !c->awoken_) {
@@ -267,7 +280,8 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
 
 std::unique_ptr<GameObject> Engine::Detach(GameObject* g) {
   auto& list = g->parent_ ? g->parent_->children_ : g->scene_->roots_;
-  for (size_t i = 0; i < list.size(); ++i)
+  // From the back: an unload frees roots newest first, and a forward search made that quadratic.
+  for (size_t i = list.size(); i-- > 0;)
     if (list[i].get() == g) {
       auto node = std::move(list[i]);
       list.erase(list.begin() + static_cast<long>(i));
@@ -347,14 +361,24 @@ void CollectComponents(GameObject* g, std::vector<Component*>& out, std::vector<
 }  // namespace
 
 void Engine::DestroyNow(GameObject* g) {
-  ObjectId id = g->id();
+  // A hook of the tree being torn down may ask again for it or for a part of it; the outer call
+  // finishes the job, and freeing here would pull the tree from under it.
+  for (const GameObject* a = g; a; a = a->parent_)
+    if (a->destroying_) return;
+  for (const GameObject* busy : tearingDown_)
+    if (busy->transform().IsChildOf(&g->transform())) {  // a part of it is mid-teardown
+      Destroy(g);
+      return;
+    }
+  g->destroying_ = true;
+  tearingDown_.push_back(g);
   TearDownTree(g);
-  if (!ResolveObject(id)) return;  // an OnDestroy destroyed it already
+  tearingDown_.pop_back();
   std::vector<Component*> comps;
   std::vector<GameObject*> objs;
   CollectComponents(g, comps, objs);
   for (Component* c : comps) {
-    StopRoutinesOf(c);
+    ReleaseRoutinesOf(c);
     CancelAllInvokesOf(c);
     updateList_.Remove(c);
     lateUpdateList_.Remove(c);
@@ -370,15 +394,21 @@ void Engine::DestroyNow(GameObject* g) {
 }
 
 void Engine::DestroyComponentNow(Component* c) {
+  if (c->destroying_) return;  // asked again from its own OnDisable / OnDestroy
+  for (const GameObject* a = c->gameObject_; a; a = a->parent_)
+    if (a->destroying_) return;  // its object's teardown takes it
+  c->destroying_ = true;
   if (!c->destroyed_) {
+    tearingDown_.push_back(c->gameObject_);  // its object must outlive these hooks
     if (c->enabledCalled_) {
       c->enabledCalled_ = false;
       c->OnDisable();
     }
     c->destroyed_ = true;
     if (c->awoken_) c->OnDestroy();
+    tearingDown_.pop_back();
   }
-  StopRoutinesOf(c);
+  ReleaseRoutinesOf(c);
   CancelAllInvokesOf(c);
   updateList_.Remove(c);
   lateUpdateList_.Remove(c);
@@ -406,14 +436,17 @@ void Engine::CancelAllInvokesOf(Component* c) {
 GameObject* Engine::Find(std::string_view nameOrPath) const {
   GameObject* found = nullptr;
   if (nameOrPath.find('/') != std::string_view::npos) {
+    // "/a/b" starts at a root; "a/b" may start at any object.
     std::string_view path = nameOrPath;
-    if (!path.empty() && path[0] == '/') path.remove_prefix(1);
+    bool fromRoot = path[0] == '/';
+    if (fromRoot) path.remove_prefix(1);
     size_t slash = path.find('/');
     std::string_view first = path.substr(0, slash);
-    std::string_view rest = path.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     ForEachObject(
         [&](GameObject& g) {
-          if (found || g.parent() || g.name != first) return;
+          if (found || (fromRoot && g.parent()) || g.name != first) return;
           if (Transform* t = g.transform().Find(rest); t && t->gameObject().activeInHierarchy())
             found = &t->gameObject();
         },
@@ -538,6 +571,15 @@ void Engine::StopRoutinesOf(Component* owner) {
     }
 }
 
+void Engine::ReleaseRoutinesOf(Component* owner) {
+  // The owner is about to be freed. A routine of its own that is running right now (it swapped
+  // the scene away, say) can only be finished when it suspends, and must not find its owner then.
+  StopRoutinesOf(owner);
+  for (auto& t : tasks_)
+    if (t->owner == owner) t->owner = nullptr;
+  owner->routineCount_ = 0;
+}
+
 bool Engine::IsRunning(RoutineHandle h) const {
   if (!h) return false;
   for (auto& t : tasks_)
@@ -550,6 +592,23 @@ size_t Engine::liveRoutineCount() const {
   for (auto& t : tasks_)
     if (t->root) ++n;
   return n;
+}
+
+bool Engine::PredicateHolds(RoutineTask& t) {
+  if (!t.wait.predicate) return true;
+  // The predicate runs here, outside the coroutine, so its exception is not the routine's to
+  // catch: it ends that routine alone, as a throw inside the routine would.
+  try {
+    return t.wait.predicate();
+  } catch (const std::exception& e) {
+    spdlog::error("routine of '{}' failed in its wait: {}", t.owner ? t.owner->name() : "?",
+                  e.what());
+  } catch (...) {
+    spdlog::error("routine of '{}' failed in its wait", t.owner ? t.owner->name() : "?");
+  }
+  t.stopped = true;
+  FinishTask(t);
+  return false;
 }
 
 void Engine::ResumeRoutines(bool endOfFrame) {
@@ -570,7 +629,7 @@ void Engine::ResumeRoutines(bool endOfFrame) {
         case WaitKind::Realtime: ready = real + 1e-9 >= w.until && frame > w.frame; break;
         case WaitKind::NextFrame: ready = frame > w.frame; break;
         case WaitKind::EndOfFrame: ready = false; break;
-        case WaitKind::Until: ready = frame > w.frame && (!w.predicate || w.predicate()); break;
+        case WaitKind::Until: ready = frame > w.frame && PredicateHolds(t); break;
       }
     }
     if (ready) Resume(t);

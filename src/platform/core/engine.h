@@ -2,10 +2,11 @@
 // The engine: object tree, scenes, time, routines, delayed calls and the frame.
 //
 // Engine::Tick(dt) runs, in this order:
-//   1. posted main-thread work; systems' BeforeFrame (input sampled)
+//   1. posted main-thread work; systems' BeforeFrame (input sampled); Start for components
+//      created since the last frame, so their first fixed step finds them started
 //   2. fixed steps while the accumulator allows: FixedUpdate, systems' FixedStep (physics and
 //      its contact hooks)
-//   3. the scene queue steps; Start for components created since the last frame, then Update
+//   3. the scene queue steps; Start for components created since step 1, then Update
 //   4. routines resumed (scaled, real, next-frame and predicate waits), delayed invokes
 //   5. systems' Animate (tweens)
 //   6. LateUpdate
@@ -175,7 +176,9 @@ class Engine {
   RoutineHandle StartRoutine(Component* owner, Routine r);
   void StopRoutine(Component* owner, RoutineHandle h);
   void StopRoutinesOf(Component* owner);
+  void ReleaseRoutinesOf(Component* owner);  // stop, and forget the owner: it is being freed
   bool IsRunning(RoutineHandle h) const;
+  bool PredicateHolds(RoutineTask& t);       // a WaitUntil predicate; a throw ends the routine
   void ResumeRoutines(bool endOfFrame);
   void Resume(RoutineTask& t);
   void FinishTask(RoutineTask& t);
@@ -196,6 +199,7 @@ class Engine {
   std::vector<Invocation> invokes_;
   uint64_t nextInvokeSeq_ = 1;
   std::vector<PendingDestroy> destroys_;
+  std::vector<GameObject*> tearingDown_;  // objects whose destroy hooks are running, innermost last
   std::vector<Component*> awakeQueue_;   // components attached inside a construction scope
   int constructionDepth_ = 0;
   Scene* buildingScene_ = nullptr;       // where CreateObject puts roots while a scene builds
@@ -223,28 +227,19 @@ template <class Pred> bool Engine::RunUntil(Pred pred, float maxSeconds, float d
 }
 
 template <class F> void Engine::ForEachObject(F&& f, bool includeInactive) const {
+  // Loaded scenes in load order, then the persistent one; depth first, parents first.
   std::vector<const GameObject*> stack;
-  auto pushScene = [&](const Scene* s) {
+  for (int i = 0; i <= scenes_->sceneCount(); ++i) {
+    const Scene* s =
+        i < scenes_->sceneCount() ? scenes_->GetSceneAt(i) : scenes_->persistentScene();
     for (auto it = s->roots_.rbegin(); it != s->roots_.rend(); ++it) stack.push_back(it->get());
-  };
-  for (int i = 0; i < scenes_->sceneCount(); ++i) {
-    pushScene(scenes_->GetSceneAt(i));
     while (!stack.empty()) {
       const GameObject* g = stack.back();
       stack.pop_back();
-      if (g->destroyPending_ && !includeInactive) continue;
-      if (!includeInactive && !g->activeSelf_) continue;
+      if (!includeInactive && (g->destroyPending_ || !g->activeSelf_)) continue;
       f(const_cast<GameObject&>(*g));
       for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(it->get());
     }
-  }
-  pushScene(scenes_->persistentScene());
-  while (!stack.empty()) {
-    const GameObject* g = stack.back();
-    stack.pop_back();
-    if (!includeInactive && !g->activeSelf_) continue;
-    f(const_cast<GameObject&>(*g));
-    for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(it->get());
   }
 }
 

@@ -38,6 +38,12 @@ class Event {
     if (depth_ == 0) Compact();
   }
   void Raise(Args... args) {
+    struct Depth {  // a throwing handler must not leave the event thinking it is still raising
+      Event& e;
+      ~Depth() {
+        if (--e.depth_ == 0) e.Compact();
+      }
+    } depth{*this};
     ++depth_;
     size_t n = subs_.size();  // handlers added by a handler wait for the next raise
     for (size_t i = 0; i < n; ++i) {
@@ -49,7 +55,6 @@ class Event {
       Handler fn = subs_[i].fn;  // the vector may grow while it runs
       fn(args...);
     }
-    if (--depth_ == 0) Compact();
   }
   size_t count() const {
     size_t c = 0;

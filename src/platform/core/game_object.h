@@ -143,6 +143,7 @@ class GameObject : public Object {
   friend class Engine;
   friend class Transform;
   friend class Scene;
+  friend class SceneManager;
   GameObject(Engine& engine, std::string name);
   void Attach(std::unique_ptr<Component> c);
   template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -157,6 +158,7 @@ class GameObject : public Object {
   GameObject* parent_ = nullptr;
   bool activeSelf_ = true;
   bool destroyPending_ = false;
+  bool destroying_ = false;      // its teardown is running; a nested destroy leaves it to that
   Transform transform_{*this};
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;

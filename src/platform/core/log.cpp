@@ -44,13 +44,16 @@ class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
 
 LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
   auto logger = spdlog::default_logger();
+  previousLevel_ = logger->level();
   logger->sinks().push_back(sink_);
   if (logger->level() > spdlog::level::debug) logger->set_level(spdlog::level::debug);
 }
 
 LogCapture::~LogCapture() {
-  auto& sinks = spdlog::default_logger()->sinks();
+  auto logger = spdlog::default_logger();
+  auto& sinks = logger->sinks();
   sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  logger->set_level(previousLevel_);  // debug lines were for this capture only
 }
 
 std::vector<std::string> LogCapture::lines() const { return sink_->Snapshot(); }

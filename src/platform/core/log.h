@@ -28,4 +28,5 @@ class LogCapture {
  private:
   class Sink;
   std::shared_ptr<Sink> sink_;
+  spdlog::level::level_enum previousLevel_;
 };

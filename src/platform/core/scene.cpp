@@ -140,17 +140,34 @@ Scene* SceneManager::Activate(AsyncOperation& op) {
   auto it = std::find_if(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == op.sceneName_; });
   if (it == registry_.end()) return nullptr;
   if (op.mode_ == LoadSceneMode::Single) {
-    while (!scenes_.empty()) Unload(scenes_.back().get());
+    // Newest first. A scene whose unload is already running (this load was asked for from
+    // one of its destroy hooks) is left to that unload.
+    std::vector<int> old;
+    for (auto& sc : scenes_) old.push_back(sc->handle());
+    for (auto h = old.rbegin(); h != old.rend(); ++h)
+      for (auto& sc : scenes_)
+        if (sc->handle() == *h) {
+          Unload(sc.get());
+          break;
+        }
   }
   scenes_.push_back(std::unique_ptr<Scene>(new Scene(op.sceneName_, nextHandle_++)));
   Scene* scene = scenes_.back().get();
-  Scene* previousBuilding = engine_.buildingScene_;
+  // Awake and OnEnable of the new objects run as the scope closes, still building into this
+  // scene: what they make belongs to it and goes when it unloads (a single load has no active
+  // scene at that moment, so it would otherwise land in the persistent scene and leak).
+  struct Building {
+    Engine& e;
+    Scene* previous;
+    Building(Engine& engine, Scene* s) : e(engine), previous(engine.buildingScene_) {
+      e.buildingScene_ = s;
+    }
+    ~Building() { e.buildingScene_ = previous; }
+  } building(engine_, scene);
   {
     Engine::ConstructionScope scope(engine_);
-    engine_.buildingScene_ = scene;
     SceneBuilder builder = it->second.builder;  // a builder may register scenes
     builder(engine_, *scene);
-    engine_.buildingScene_ = previousBuilding;
   }
   scene->loaded_ = true;
   if (op.mode_ == LoadSceneMode::Single || !active_) SetActiveScene(scene);
@@ -160,10 +177,20 @@ Scene* SceneManager::Activate(AsyncOperation& op) {
 
 void SceneManager::Unload(Scene* scene) {
   auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == scene; });
-  if (it == scenes_.end()) return;
+  if (it == scenes_.end() || !scene->loaded_) return;  // not loaded, or its unload is running
   scene->loaded_ = false;
-  // Destroy roots last-first so later objects (which may reference earlier ones) go first.
-  while (!scene->roots_.empty()) engine_.DestroyNow(scene->roots_.back().get());
+  DestroyRoots(*scene);
+  // Left now: roots whose teardown is already running further up the stack (an unload asked
+  // for from a destroy hook) and roots made by the hooks. They cannot go with the scene, so
+  // they wait in the persistent scene for the end of the frame.
+  while (!scene->roots_.empty()) {
+    std::unique_ptr<GameObject> node = std::move(scene->roots_.back());
+    scene->roots_.pop_back();
+    node->scene_ = persistent_.get();
+    engine_.Destroy(node.get());
+    persistent_->roots_.push_back(std::move(node));
+  }
+  it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == scene; });
   std::unique_ptr<Scene> owned = std::move(*it);
   scenes_.erase(it);
   // Queued unloads of this scene have nothing left to do.
@@ -177,8 +204,22 @@ void SceneManager::Unload(Scene* scene) {
   sceneUnloaded.Raise(owned.get());
 }
 
+void SceneManager::DestroyRoots(Scene& scene) {
+  // Roots go last-first so later objects (which may reference earlier ones) go first. Hooks may
+  // destroy or make objects meanwhile, so the walk goes by handle.
+  std::vector<Ref<GameObject>> roots;
+  roots.reserve(scene.roots_.size());
+  for (auto& r : scene.roots_) roots.emplace_back(r.get());
+  for (auto r = roots.rbegin(); r != roots.rend(); ++r)
+    if (GameObject* g = r->get()) engine_.DestroyNow(g);
+}
+
 void SceneManager::UnloadAll() {
   queue_.clear();
-  while (!scenes_.empty()) Unload(scenes_.back().get());
-  while (!persistent_->roots_.empty()) engine_.DestroyNow(persistent_->roots_.back().get());
+  while (!scenes_.empty()) {
+    Scene* s = scenes_.back().get();
+    if (!s->loaded_) break;  // called from a hook of an unload that is still running
+    Unload(s);
+  }
+  DestroyRoots(*persistent_);
 }

@@ -98,6 +98,7 @@ class SceneManager {
   };
   Scene* Activate(AsyncOperation& op);
   void Unload(Scene* scene);
+  void DestroyRoots(Scene& scene);  // every root with its hooks; survivors stay
   Engine& engine_;
   std::vector<std::pair<std::string, Entry>> registry_;
   std::vector<std::unique_ptr<Scene>> scenes_;   // loaded, in load order

@@ -15,7 +15,9 @@ struct Time {
   float timeScale = 1;               // 0 pauses scaled time; tweens and waits on real time go on
   float fixedDeltaTime = 1.0f / 60;  // one physics step, in scaled seconds
   float fixedTime = 0;               // scaled time of the last fixed step
-  float maximumDeltaTime = 1.0f / 3;  // longer frames are clipped (a stall never explodes physics)
+  double fixedTimeAsDouble = 0;
+  float maximumDeltaTime = 1.0f / 3;  // deltaTime of a longer frame is clipped (a stall never
+                                      // explodes physics); unscaled time is not
   int64_t frameCount = 0;            // frames started since the engine was made
   bool inFixedTimeStep = false;      // true while FixedUpdate and the physics step run
 };
