@@ -77,7 +77,7 @@ void Engine::Tick(float unscaledDt) {
 
   // 1. posted work, input
   mainThread_.Drain();
-  for (auto& [type, s] : systems_) s->BeforeFrame(*this);
+  ForEachSystem([&](EngineSystem& s) { s.BeforeFrame(*this); });
   // Components made since the last frame start before the fixed steps, so that their first
   // FixedUpdate (and the physics step after it) finds their Start done.
   RunStarts();
@@ -95,7 +95,7 @@ void Engine::Tick(float unscaledDt) {
   ResumeRoutines(false);
   RunInvokes();
   // 5. tweens
-  for (auto& [type, s] : systems_) s->Animate(*this);
+  ForEachSystem([&](EngineSystem& s) { s.Animate(*this); });
   // 6. LateUpdate
   lateUpdateList_.ForEach([](Component* c) {
     if (!c->started_) return;
@@ -103,7 +103,7 @@ void Engine::Tick(float unscaledDt) {
     if (c->unusedHooks_ & Component::kLateUpdateBit) c->engine().lateUpdateList_.Remove(c);
   });
   // 7. drawing
-  for (auto& [type, s] : systems_) s->Draw(*this);
+  ForEachSystem([&](EngineSystem& s) { s.Draw(*this); });
   // 8. end of frame
   ResumeRoutines(true);
   DestroyDue(false);
@@ -134,7 +134,7 @@ void Engine::RunFixedSteps() {
       c->FixedUpdate();
       if (c->unusedHooks_ & Component::kFixedUpdateBit) c->engine().fixedUpdateList_.Remove(c);
     });
-    for (auto& [type, s] : systems_) s->FixedStep(*this, t.fixedDeltaTime);
+    ForEachSystem([&](EngineSystem& s) { s.FixedStep(*this, t.fixedDeltaTime); });
     t.inFixedTimeStep = false;
   }
   if (guard > 64) fixedAccumulator_ = 0;  // a tiny fixedDeltaTime: drop the backlog, never spiral
@@ -383,10 +383,10 @@ void Engine::DestroyNow(GameObject* g) {
     updateList_.Remove(c);
     lateUpdateList_.Remove(c);
     fixedUpdateList_.Remove(c);
-    for (auto& [type, s] : systems_) s->OnComponentDestroyed(*c);
+    ForEachSystem([&](EngineSystem& s) { s.OnComponentDestroyed(*c); });
   }
   for (GameObject* o : objs)
-    for (auto& [type, s] : systems_) s->OnObjectDestroyed(*o);
+    ForEachSystem([&](EngineSystem& s) { s.OnObjectDestroyed(*o); });
   for (Component*& c : startQueue_)
     if (std::find(comps.begin(), comps.end(), c) != comps.end()) c = nullptr;
   std::erase_if(awakeQueue_, [&](Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); });
@@ -413,7 +413,7 @@ void Engine::DestroyComponentNow(Component* c) {
   updateList_.Remove(c);
   lateUpdateList_.Remove(c);
   fixedUpdateList_.Remove(c);
-  for (auto& [type, s] : systems_) s->OnComponentDestroyed(*c);
+  ForEachSystem([&](EngineSystem& s) { s.OnComponentDestroyed(*c); });
   for (Component*& q : startQueue_)
     if (q == c) q = nullptr;
   std::erase(awakeQueue_, c);

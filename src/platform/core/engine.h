@@ -183,6 +183,12 @@ class Engine {
   void Resume(RoutineTask& t);
   void FinishTask(RoutineTask& t);
   void RunInvokes();
+  // By index: a hook may add a system (the first Tweens(engine) from a callback, say); the new
+  // one takes part from the next frame's stage on.
+  template <class F> void ForEachSystem(F&& f) {
+    size_t n = systems_.size();
+    for (size_t i = 0; i < n; ++i) f(*systems_[i].second);
+  }
   void CancelAllInvokesOf(Component* c);
 
   Time time_;
