@@ -6,6 +6,10 @@
 #include <CLI/CLI.hpp>
 
 #include "app/game_runner.h"
+#include "app/nrbf_tool.h"
+#include "app/save_tool.h"
+#include "platform/app/data_dir.h"
+#include "platform/app/settings.h"
 #include "platform/app/utc_time.h"
 #include "platform/core/log.h"
 
@@ -51,6 +55,25 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return ParseIso8601Utc(v) ? std::string() : std::string("not an ISO-8601 instant: ") + v;
       });
   app.add_option("--log", opt.logFile, "Also write the log to this file");
+  // Options of the main command also work after a subcommand (`save show --data-dir D`).
+  app.fallthrough();
+
+  // ---- save tools ----
+  auto* save = app.add_subcommand("save", "Look at, export or import the stored save record");
+  save->require_subcommand(1);
+  auto* saveShow = save->add_subcommand("show", "Print the stored record as JSON");
+  std::string exportFile, importFile, dumpFile;
+  auto* saveExport = save->add_subcommand("export", "Write the stored record (Base64 text) to FILE");
+  saveExport->add_option("FILE", exportFile, "Destination file")->required();
+  auto* saveImport = save->add_subcommand("import", "Replace the stored record with FILE (Base64 or raw)");
+  saveImport->add_option("FILE", importFile, "Source file")->required();
+  for (auto* sub : {save, saveShow, saveExport, saveImport}) sub->fallthrough();
+
+  auto* nrbf = app.add_subcommand("nrbf", "Inspect .NET binary-serialised streams");
+  nrbf->require_subcommand(1);
+  auto* nrbfDump = nrbf->add_subcommand("dump", "Print any NRBF stream (raw or Base64) as JSON records");
+  nrbfDump->add_option("FILE", dumpFile, "Stream to read")->required();
+  for (auto* sub : {nrbf, nrbfDump}) sub->fallthrough();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -60,5 +83,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
 
   if (!InitLogging(opt.logFile)) return 2;
+  if (nrbfDump->parsed()) return RunNrbfDump(dumpFile, out, err);
+  if (save->parsed()) {
+    SettingsResult settings = LoadAppSettings(FindAssetsDir() / "settings.json");
+    if (!settings.settings) {
+      err << "stuntline: " << settings.error << "\n";
+      return 1;
+    }
+    SaveToolContext ctx{ResolveDataDir(opt.dataDir), settings.settings->applicationIdentifier};
+    if (saveShow->parsed()) return RunSaveShow(ctx, out, err);
+    if (saveExport->parsed()) return RunSaveExport(ctx, exportFile, out, err);
+    return RunSaveImport(ctx, importFile, out, err);
+  }
   return RunGame(opt, out, err);
 }

@@ -4,11 +4,15 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/date_time.h"
 #include "game/local_config.h"
+#include "game/utility.h"
+#include "platform/app/data_dir.h"
 #include "platform/app/application.h"
 #include "platform/app/settings.h"
 #include "platform/app/utc_time.h"
 #include "platform/core/engine.h"
+#include "platform/prefs/sqlite_preference_store.h"
 
 void RegisterGameScenes(Engine& engine) {
   // The first scene of the build. The main scene and the content scenes register beside it.
@@ -32,6 +36,18 @@ int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
   app.identifier = settings.applicationIdentifier;
   app.headless = true;  // the windowed frontend takes over here once it exists
   app.SetReachable(settings.networkReachable && !options.offline);
+
+  // The one stored state: the save record in the data folder's preference store.
+  std::filesystem::path dataDir = ResolveDataDir(options.dataDir);
+  SqlitePreferenceStore store(dataDir / SqlitePreferenceStore::kFileName);
+  Utility::Bind(&store, app.identifier, dataDir);
+  DateTime::SetClock([&engine] { return DateTime::FromSystemClock(engine.UtcNow()); });
+  struct Unbind {
+    ~Unbind() {
+      DateTime::SetClock({});
+      Utility::Unbind();
+    }
+  } unbind;
 
   RegisterGameScenes(engine);
   if (!engine.scenes().LoadSceneAsync(LocalConfig::sceneName[0], LoadSceneMode::Single)) {
