@@ -13,10 +13,10 @@
 #include "platform/app/utc_time.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/sqlite_preference_store.h"
+#include "scenes/scene_registry.h"
 
 void RegisterGameScenes(Engine& engine) {
-  // The first scene of the build. The main scene and the content scenes register beside it.
-  engine.scenes().Register(LocalConfig::sceneName[0], [](Engine& e, Scene&) { e.CreateObject("Splash"); });
+  RegisterStuntlineScenes(engine);
 }
 
 int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
@@ -27,6 +27,12 @@ int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
   }
   const AppSettings& settings = *loaded.settings;
   if (!settings.storeUrlAndroid.empty()) LocalConfig::STORE_URL_ANDROID = settings.storeUrlAndroid;
+  // Before the store is opened: a broken catalog must leave the save record untouched.
+  const CatalogLoad& catalog = GameCatalog();
+  if (!catalog.catalog) {
+    err << "stuntline: " << catalog.error << "\n";
+    return 1;
+  }
 
   EngineOptions eo;
   eo.realClock = !options.headless && !options.utcNow;

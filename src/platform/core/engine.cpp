@@ -147,7 +147,10 @@ void Engine::RunStarts() {
     Component* c = startQueue_[i];
     if (!c) continue;
     c->startQueued_ = false;
-    if (c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+    // A component destroyed since it was queued (in its own Awake, say) never starts.
+    if (c->started_ || c->destroyed_ || c->destroyPending_ || c->gameObject_->destroyPending_ ||
+        !c->isActiveAndEnabled())
+      continue;
     c->started_ = true;
     c->Start();
   }

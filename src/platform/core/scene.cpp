@@ -125,7 +125,10 @@ void SceneManager::Step() {
     auto it = std::find_if(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == op->sceneName_; });
     int total = it == registry_.end() ? 1 : it->second.loadFrames;
     --op->framesLeft_;
-    op->progress_ = 0.9f * static_cast<float>(total - op->framesLeft_) / static_cast<float>(total);
+    // Exactly 0.9 at the end: callers wait for "progress >= 0.9", and 0.9f * 3 / 3 rounds below.
+    op->progress_ = op->framesLeft_ == 0
+                        ? 0.9f
+                        : 0.9f * static_cast<float>(total - op->framesLeft_) / static_cast<float>(total);
     return;
   }
   if (!op->allowSceneActivation) return;

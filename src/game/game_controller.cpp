@@ -1,0 +1,178 @@
+#include "game/game_controller.h"
+
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "game/data_manager.h"
+#include "game/date_time.h"
+#include "game/local_config.h"
+#include "game/utility.h"
+#include "platform/app/application.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "scenes/scene_helper.h"
+#include "ui/ui_manager.h"
+
+// Managers that are not built yet are marked "seam" below: each such call is skipped, exactly
+// as it is when that manager is missing from the scene.
+
+// ---- hooks -------------------------------------------------------------------------------------
+
+void GameController::Awake() {
+  if (Instance && Instance != this) {
+    engine().Destroy(&gameObject());
+    return;
+  }
+  Instance = this;
+  engine().DontDestroyOnLoad(&gameObject());
+}
+
+void GameController::Start() {
+  // A second copy is only waiting for the end of the frame to go; it must not touch the record.
+  if (Instance != this) return;
+  engine().application().targetFrameRate = 60;
+  _player = Utility::LoadGameData();
+  if (DataManager::Instance)
+    DataManager::Instance->SetPlayerSource(
+        [] { return GameController::Instance ? &GameController::Instance->_player : nullptr; });
+  TellAboutUnreadableSave();
+  CheckDailyLogin();
+  StartRoutine(DoInitSDK());
+}
+
+void GameController::Update() {
+  if (Instance != this) return;
+  if (!engine().application().reachable()) {
+    isNetWork = false;
+    return;
+  }
+  // Seam, ConsentController: when it exists and isNetWork is false, set isNetWork = true and
+  // start its DOGatherConsent(InitSDK()) without waiting for it.
+}
+
+void GameController::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+GameController::~GameController() {
+  // OnDestroy never runs for a controller that was never awake; nothing may keep pointing here.
+  if (Instance == this) Instance = nullptr;
+}
+
+void GameController::TellAboutUnreadableSave() {
+  if (!Utility::TakeUnreadableSaveNotice()) return;
+  const std::string where = Utility::UnreadableSaveBackup().string();
+  const std::string message =
+      where.empty() ? "Your saved progress could not be read. It is left untouched, and this run "
+                      "starts with new progress."
+                    : "Your saved progress could not be read. A copy was kept in " + where +
+                          ", and the game starts with new progress.";
+  spdlog::warn("{}", message);
+  if (UIManager::Instance && UIManager::Instance->TextNotify)
+    UIManager::Instance->LoadTextPopup("Saved progress", message, [] {});
+}
+
+// ---- start-up ----------------------------------------------------------------------------------
+
+void GameController::CheckDailyLogin() {
+  const DateTime now = DateTime::UtcNow();
+  const DateTime today = now.Date();
+
+  const TimeSpan sinceClaim = now - _player.lastClaim;
+  if (sinceClaim.Days() > 1) {
+    // Two days or more since the claim: the login streak starts again.
+    _player.dayLogin = 1;
+    _player.dailyReward = false;
+    _player.dailyRewardShow = false;
+  } else if (today == _player.lastClaim.AddDays(1).Date()) {
+    // Runs on every start of the day after the claim, until the reward is claimed again.
+    _player.dayLogin += 1;
+    _player.dailyReward = false;
+    _player.dailyRewardShow = false;
+  }
+
+  if (today > _player.lastLogin.Date()) _player.ResetDaily();
+  _player.lastLogin = now;
+
+  _player.completeCount = 0;
+  _player.failCount = 0;
+  if (_player.unlockLevel > 1) _player.hasNitro = true;
+  Utility::SaveGameData(_player);
+}
+
+Routine GameController::DoInitSDK() {
+  // Seam, ConsentController: when it exists, co_await its DOGatherConsent(InitSDK()).
+  // Seam, CloudServices: when it exists, InitCloudry with InitAdnova as its success callback.
+  co_await WaitForSeconds(2.5f);
+  // Seam, AdsController: when it exists, InitMedix(null) starts the mediation network.
+}
+
+Routine GameController::InitSDK() {
+  co_await WaitForSeconds(0.1f);
+  InitAdnova();
+}
+
+void GameController::InitAdnova() {
+  if (adnovaLoading) return;
+  adnovaLoading = true;
+  // Seam, AdsController: when it exists, InitSplashInter(null) starts the first ad network.
+}
+
+// ---- what the player sees first ----------------------------------------------------------------
+
+void GameController::GetUserInfo() {
+  if (!_player.chooseLang) {
+    firstLoad = true;
+    if (UIManager::Instance) UIManager::Instance->ShowLanguage();
+  } else if (firstLoad || _player.chooseAge) {
+    InitGame();
+  } else {
+    firstLoad = true;
+    if (UIManager::Instance) UIManager::Instance->ShowAge();
+  }
+}
+
+void GameController::InitGame() {
+  // Seam, AudioController: when it exists, ScaleMusic(1.0) and then Background().
+  // Seam, AdsController: when it exists, gameLoaded = true and then ShowSmallBanner().
+  StartGarage();
+}
+
+void GameController::StartGarage() {
+  if (_player.dailyReward || _player.dailyRewardShow) {
+    if (UIManager::Instance) UIManager::Instance->InitGarage();
+    return;
+  }
+  // The daily reward pop-up opens once per login day, whether or not it is claimed.
+  _player.dailyRewardShow = true;
+  Utility::SaveGameData(_player);
+  if (UIManager::Instance) UIManager::Instance->ShowDailyReward();
+}
+
+// ---- moving between scenes ---------------------------------------------------------------------
+
+void GameController::StartLevel() {
+  if (UIManager::Instance) UIManager::Instance->ShowLoading();
+  SceneHelper::LoadScene(LocalConfig::sceneName[2], nullptr);
+}
+
+void GameController::Restart() {
+  // Seam, AudioListenerTarget: LookTarget of the object named "UICamera".
+  CancelInvoke();
+  // Seam, LevelController: when it exists, hide its control canvas.
+  if (UIManager::Instance) UIManager::Instance->ShowLoading();
+  SceneHelper::LoadScene(LocalConfig::sceneName[2], nullptr);
+}
+
+void GameController::BackGarage() {
+  // Seam, AudioListenerTarget: LookTarget of the object named "UICamera".
+  // Seam, LevelController: when it exists, hide its control canvas.
+  if (UIManager::Instance) UIManager::Instance->ShowLoading();
+  if (!garageLoaded_) {
+    garageLoaded_ = [](bool loaded) {
+      if (loaded && UIManager::Instance) UIManager::Instance->InitGarage();
+    };
+  }
+  SceneHelper::LoadScene(LocalConfig::sceneName[4], garageLoaded_);
+}

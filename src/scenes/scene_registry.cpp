@@ -1,0 +1,98 @@
+#include "scenes/scene_registry.h"
+
+#include <spdlog/spdlog.h>
+
+#include "game/data_manager.h"
+#include "game/game_controller.h"
+#include "game/local_config.h"
+#include "platform/app/settings.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
+#include "scenes/scene_helper.h"
+#include "scenes/splash_scene.h"
+#include "ui/main_ui.h"
+
+namespace {
+
+// The splash: a full-screen canvas with its bar.
+void BuildSplashScene(Engine& engine, Scene&) {
+  GameObject* canvasObject = CreateUiObject(engine, "SplashCanvas", nullptr);
+  canvasObject->AddComponent<Canvas>();
+  GameObject* bar = CreateUiObject(engine, "imgFill", canvasObject);
+  RectTransform& rect = UiRect(*bar);
+  rect.SetAnchors({0.2f, 0.1f}, {0.8f, 0.1f});
+  rect.SetSizeDelta({0, 24});
+  Image* fill = bar->AddComponent<Image>();
+  fill->type = ImageType::Filled;
+  fill->fillMethod = FillMethod::Horizontal;
+  SplashScene* splash = canvasObject->AddComponent<SplashScene>();
+  splash->imgFill = fill;
+}
+
+// The managers. With no catalog the start stops here: nothing is built, so the save record is
+// never read or written, and the run ends.
+void BuildMainScene(Engine& engine, Scene& scene, const std::shared_ptr<const Catalog>& catalog) {
+  if (!catalog) {
+    spdlog::error("the main scene cannot start without the catalog");
+    engine.Quit();
+    return;
+  }
+  GameObject* controllerObject = engine.CreateObject("GameController");
+  // The defaults registered for the remote keys: those of a new record, until a rule needs its
+  // own fallback.
+  GameController* controller = controllerObject->AddComponent<GameController>();
+  controller->remoteConfig = RemoteConfig{};
+  controller->logDebug = false;
+  controllerObject->AddComponent<DataManager>(*catalog);
+
+  engine.CreateObject("SceneHelper")->AddComponent<SceneHelper>();
+
+  GameObject* uiCamera = engine.CreateObject("UICamera");
+  Camera* camera = uiCamera->AddComponent<Camera>();
+  camera->clearFlags = CameraClearFlags::Depth;
+  camera->orthographic = true;
+  camera->depth = 10;  // over the content scenes' cameras
+
+  BuildMainUi(engine, scene);
+}
+
+// A content scene's bare stage: a named root with a ground plane and a light under it.
+void BuildStage(Engine& engine, const char* rootName) {
+  GameObject* root = engine.CreateObject(rootName);
+  GameObject* ground = engine.CreateObject("Ground", root);
+  MeshRenderer* plane = ground->AddComponent<MeshRenderer>();
+  plane->primitive = PrimitiveType::Plane;
+  plane->size = {200, 0, 200};
+  plane->SetSharedMaterial(MakeMaterial("Ground", Color{0.35f, 0.4f, 0.35f, 1}));
+  GameObject* sun = engine.CreateObject("Directional Light", root);
+  sun->transform().SetLocalEulerAngles({50, -30, 0});
+  Light* light = sun->AddComponent<Light>();
+  light->type = LightType::Directional;
+  light->shadows = LightShadows::Soft;
+}
+
+}  // namespace
+
+const CatalogLoad& GameCatalog() {
+  static const CatalogLoad loaded = LoadCatalog(FindAssetsDir() / "catalog.json");
+  return loaded;
+}
+
+void RegisterStuntlineScenes(Engine& engine) {
+  const CatalogLoad& loaded = GameCatalog();
+  if (!loaded.catalog) spdlog::error("{}", loaded.error);
+  std::shared_ptr<const Catalog> catalog;
+  if (loaded.catalog) catalog = std::shared_ptr<const Catalog>(&*loaded.catalog, [](auto*) {});
+  RegisterStuntlineScenes(engine, std::move(catalog));
+}
+
+void RegisterStuntlineScenes(Engine& engine, std::shared_ptr<const Catalog> catalog) {
+  SceneManager& scenes = engine.scenes();
+  scenes.Register(LocalConfig::sceneName[0], BuildSplashScene);
+  scenes.Register("1_MainScene", [catalog](Engine& e, Scene& s) { BuildMainScene(e, s, catalog); });
+  scenes.Register(LocalConfig::sceneName[4],
+                  [](Engine& e, Scene&) { BuildStage(e, "GarageRoot"); });
+  scenes.Register(LocalConfig::sceneName[2], [](Engine& e, Scene&) { BuildStage(e, "LevelRoot"); });
+}
