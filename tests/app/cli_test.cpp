@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -50,14 +55,17 @@ TEST(CommandLine, HelpAndVersionSucceed) {
 }
 
 TEST(CommandLine, HeadlessTimedRunExitsZero) {
-  EXPECT_EQ(Cli({"--headless", "--frames", "10"}).code, 0);
+  // Never the player's own data folder.
+  std::string dir = ::testing::TempDir() + "stuntline-cli-run-" + std::to_string(::getpid());
+  EXPECT_EQ(Cli({"--headless", "--frames", "10", "--data-dir", dir}).code, 0);
   // The real executable, as scripts call it.
-  std::string cmd = std::string(STUNTLINE_BINARY) + " --headless --seconds 5 >/dev/null 2>&1";
+  std::string cmd = std::string(STUNTLINE_BINARY) + " --headless --seconds 5 --data-dir " + dir + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   std::string bad = std::string(STUNTLINE_BINARY) + " --frames x >/dev/null 2>&1";
   int status = std::system(bad.c_str());
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(UtcTime, ParsesIsoInstants) {
@@ -87,4 +95,26 @@ TEST(UtcTime, ParsesIsoInstants) {
     }
   }
   EXPECT_EQ(FormatFileStampUtc(*ParseIso8601Utc("2026-12-23T08:30:05Z")), "20261223T083005Z");
+}
+
+TEST(CommandLine, SaveToolsReachTheStoreOfADataFolder) {
+  std::string dir = ::testing::TempDir() + "stuntline-cli-save-" + std::to_string(::getpid());
+  std::string bin = STUNTLINE_BINARY;
+  auto run = [&](const std::string& args) {
+    int status = std::system((bin + " " + args + " >" + dir + ".out 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run("save show --data-dir " + dir), 1);  // nothing stored yet
+  EXPECT_EQ(run("--headless --seconds 1 --data-dir " + dir), 0);
+  EXPECT_EQ(run("save show --data-dir " + dir), 0);
+  std::ifstream shown(dir + ".out");
+  std::string json((std::istreambuf_iterator<char>(shown)), std::istreambuf_iterator<char>());
+  EXPECT_NE(json.find("\"dayLogin\": 1"), std::string::npos) << json;
+  EXPECT_EQ(run("save export " + dir + "/copy.txt --data-dir " + dir), 0);
+  EXPECT_EQ(run("nrbf dump " + dir + "/copy.txt"), 0);
+  EXPECT_EQ(run("save import " + dir + "/missing.txt --data-dir " + dir), 1);
+  EXPECT_EQ(run("save"), 2);  // a subcommand is required
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove(dir + ".out");
 }
