@@ -3,14 +3,15 @@
 const int LocalConfig::bonusRate = 5000;
 
 // Replaced at start-up by the value in assets/settings.json; this is the shipped value.
-std::string LocalConfig::STORE_URL_ANDROID = "https://play.google.com/store/apps/developer?id=Stuntline+Games";
+std::string LocalConfig::STORE_URL_ANDROID =
+    "https://play.google.com/store/apps/developer?id=Stuntline+Games";
 
 const std::vector<std::string> LocalConfig::sceneName = {
-    "0_SplashScene",   // the first scene of the build
-    "1_MainScene_1",   // kept letter for letter; the splash loads the main scene by its own name
-    "3_RaceScene",     // the level scene
-    "CompleteScene",   // the car-claim pop-up's close
-    "2_GarageScene",   // the garage scene
+    "0_SplashScene",  // the first scene of the build
+    "1_MainScene_1",  // kept letter for letter; the splash loads the main scene by its own name
+    "3_RaceScene",    // the level scene
+    "CompleteScene",  // the car-claim pop-up's close
+    "2_GarageScene",  // the garage scene
 };
 
 const std::vector<std::pair<popup, std::string>> LocalConfig::lstPopup = {

@@ -33,9 +33,9 @@ enum class popup {
 };
 
 struct LocalConfig {
-  static const int bonusRate;                                         // coins for rating the game
-  static std::string STORE_URL_ANDROID;                               // maker's page; from settings
-  static const std::vector<std::string> sceneName;                    // by index, see the .cpp
-  static const std::vector<std::pair<popup, std::string>> lstPopup;   // key -> display name
+  static const int bonusRate;                                        // coins for rating the game
+  static std::string STORE_URL_ANDROID;                              // maker's page; from settings
+  static const std::vector<std::string> sceneName;                   // by index, see the .cpp
+  static const std::vector<std::pair<popup, std::string>> lstPopup;  // key -> display name
   static std::string GetPopup(popup key);  // first pair with the key; "Failed" when none has it
 };

@@ -33,9 +33,14 @@ int CountLines(const std::string& s) {
 
 TEST(CommandLine, BadOptionsExitTwoWithOneLine) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--frames", "x"},        {"--frames", "0"},          {"--seconds", "-1"},
-      {"--seconds", "nan"},     {"--bogus"},                {"--seconds", "1", "--frames", "2"},
-      {"--utc-now", "tomorrow"}, {"--utc-now", "2026-02-30"},
+      {"--frames", "x"},
+      {"--frames", "0"},
+      {"--seconds", "-1"},
+      {"--seconds", "nan"},
+      {"--bogus"},
+      {"--seconds", "1", "--frames", "2"},
+      {"--utc-now", "tomorrow"},
+      {"--utc-now", "2026-02-30"},
   };
   for (const auto& args : cases) {
     CliResult r = Cli(args);
@@ -59,7 +64,8 @@ TEST(CommandLine, HeadlessTimedRunExitsZero) {
   std::string dir = ::testing::TempDir() + "stuntline-cli-run-" + std::to_string(::getpid());
   EXPECT_EQ(Cli({"--headless", "--frames", "10", "--data-dir", dir}).code, 0);
   // The real executable, as scripts call it.
-  std::string cmd = std::string(STUNTLINE_BINARY) + " --headless --seconds 5 --data-dir " + dir + " >/dev/null 2>&1";
+  std::string cmd = std::string(STUNTLINE_BINARY) + " --headless --seconds 5 --data-dir " + dir +
+                    " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   std::string bad = std::string(STUNTLINE_BINARY) + " --frames x >/dev/null 2>&1";
   int status = std::system(bad.c_str());

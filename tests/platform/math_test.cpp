@@ -17,7 +17,8 @@ TEST(Math, EulerRoundTripAndAxes) {
   for (auto& c : cases) {
     Quaternion q = Quaternion::Euler(c.euler);
     Quaternion back = Quaternion::Euler(q.eulerAngles());
-    EXPECT_NEAR(Quaternion::Angle(q, back), 0.0f, 0.05f) << c.euler.x << "," << c.euler.y << "," << c.euler.z;
+    EXPECT_NEAR(Quaternion::Angle(q, back), 0.0f, 0.05f)
+        << c.euler.x << "," << c.euler.y << "," << c.euler.z;
   }
   // Yaw of 90 turns forward into right; pitch of 90 turns forward down.
   ExpectNear(Quaternion::Euler(0, 90, 0) * Vector3::forward(), Vector3::right());

@@ -15,7 +15,8 @@ bool IsHttpsUrl(const std::string& url) {
   if (url.size() <= kScheme.size() || url.size() > 2048) return false;
   for (size_t i = 0; i < kScheme.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-  if (url[kScheme.size()] == '/' || url[kScheme.size()] == '-') return false;  // no host, or an option
+  if (url[kScheme.size()] == '/' || url[kScheme.size()] == '-')
+    return false;  // no host, or an option
   for (unsigned char ch : url)
     if (ch <= 0x20 || ch == 0x7f) return false;
   return true;

@@ -14,18 +14,19 @@ class Application {
   // ---- identity and frame rate ---------------------------------------------------------------
   std::string identifier = "com.stuntline.game";  // from settings; the save record's key
   std::string version = "0.1.0";
-  int targetFrameRate = -1;                        // -1: the platform default (vsync)
+  int targetFrameRate = -1;  // -1: the platform default (vsync)
   bool headless = true;
 
   // ---- network -------------------------------------------------------------------------------
   NetworkReachability internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
   bool reachable() const { return internetReachability != NetworkReachability::NotReachable; }
   void SetReachable(bool on) {
-    internetReachability = on ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+    internetReachability =
+        on ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
   }
 
   // ---- screen --------------------------------------------------------------------------------
-  int screenWidth = 1280;   // pixels; the frontend keeps these in step with the window
+  int screenWidth = 1280;  // pixels; the frontend keeps these in step with the window
   int screenHeight = 720;
   Rect safeArea{0, 0, 1280, 720};
   void SetScreenSize(int w, int h) {

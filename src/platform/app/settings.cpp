@@ -1,19 +1,20 @@
 #include "platform/app/settings.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/app/application.h"
 
 namespace {
-std::string Describe(const std::filesystem::path& f, const std::string& path, const std::string& what) {
+std::string Describe(const std::filesystem::path& f, const std::string& path,
+                     const std::string& what) {
   return f.string() + ": " + path + ": " + what;
 }
 
 // Reads an optional string member that must be an https: address.
-bool ReadUrl(const nlohmann::json& j, const char* key, std::string& out, const std::filesystem::path& f,
-             std::string& err) {
+bool ReadUrl(const nlohmann::json& j, const char* key, std::string& out,
+             const std::filesystem::path& f, std::string& err) {
   if (!j.contains(key)) return true;
   const auto& v = j[key];
   std::string path = std::string("/") + key;

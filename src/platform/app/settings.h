@@ -11,10 +11,10 @@
 
 struct AppSettings {
   std::string applicationIdentifier = "com.stuntline.game";  // the save record's key
-  std::string storeUrlAndroid;       // the maker's page of other games (https)
-  std::string gameStoreUrl;          // the game's own page, opened by the rating prompt (https)
-  bool networkReachable = true;      // the simulated internet; --offline turns it off
-  nlohmann::json raw;                // the whole file, for the sections other modules read
+  std::string storeUrlAndroid;   // the maker's page of other games (https)
+  std::string gameStoreUrl;      // the game's own page, opened by the rating prompt (https)
+  bool networkReachable = true;  // the simulated internet; --offline turns it off
+  nlohmann::json raw;            // the whole file, for the sections other modules read
 };
 
 struct SettingsResult {

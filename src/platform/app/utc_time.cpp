@@ -28,7 +28,8 @@ std::optional<UtcTimePoint> ParseIso8601Utc(std::string_view s) {
   int offsetMinutes = 0;
   if (pos < s.size()) {
     if (s[pos] != 'T' && s[pos] != 't' && s[pos] != ' ') return std::nullopt;
-    if (!Digits(s, pos + 1, 2, h) || pos + 3 >= s.size() || s[pos + 3] != ':' || !Digits(s, pos + 4, 2, mi))
+    if (!Digits(s, pos + 1, 2, h) || pos + 3 >= s.size() || s[pos + 3] != ':' ||
+        !Digits(s, pos + 4, 2, mi))
       return std::nullopt;
     pos += 6;
     if (pos < s.size() && s[pos] == ':') {
@@ -51,8 +52,8 @@ std::optional<UtcTimePoint> ParseIso8601Utc(std::string_view s) {
         pos = s.size();
       } else if (s[pos] == '+' || s[pos] == '-') {
         int oh, om;
-        if (!Digits(s, pos + 1, 2, oh) || pos + 3 >= s.size() || s[pos + 3] != ':' || !Digits(s, pos + 4, 2, om) ||
-            pos + 6 != s.size() || oh > 23 || om > 59)
+        if (!Digits(s, pos + 1, 2, oh) || pos + 3 >= s.size() || s[pos + 3] != ':' ||
+            !Digits(s, pos + 4, 2, om) || pos + 6 != s.size() || oh > 23 || om > 59)
           return std::nullopt;
         offsetMinutes = (s[pos] == '+' ? 1 : -1) * (oh * 60 + om);
       } else {
@@ -75,9 +76,11 @@ std::string FormatIso8601Utc(UtcTimePoint t) {
   auto ss = duration_cast<seconds>(tod - hh - mm);
   auto ms = duration_cast<milliseconds>(tod - hh - mm - ss);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(hh.count()),
-                static_cast<int>(mm.count()), static_cast<int>(ss.count()), static_cast<int>(ms.count()));
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()), static_cast<int>(hh.count()),
+                static_cast<int>(mm.count()), static_cast<int>(ss.count()),
+                static_cast<int>(ms.count()));
   return buf;
 }
 

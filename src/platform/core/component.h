@@ -25,8 +25,8 @@
 class GameObject;
 class Transform;
 class Engine;
-class Collider;   // physics module
-struct Collision; // physics module
+class Collider;    // physics module
+struct Collision;  // physics module
 
 class Component : public Object {
  public:
@@ -37,7 +37,7 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() { unusedHooks_ |= kUpdateBit; }        // default: dropped from the list
+  virtual void Update() { unusedHooks_ |= kUpdateBit; }  // default: dropped from the list
   virtual void LateUpdate() { unusedHooks_ |= kLateUpdateBit; }
   virtual void FixedUpdate() { unusedHooks_ |= kFixedUpdateBit; }
   virtual void OnDisable() {}
@@ -53,23 +53,26 @@ class Component : public Object {
   Engine& engine() const;
   const Time& time() const;
   bool enabled() const { return enabled_; }
-  void SetEnabled(bool on);                   // runs OnEnable / OnDisable as needed
-  bool isActiveAndEnabled() const;            // enabled, awake and its object active
-  const std::string& name() const;            // the object's name
+  void SetEnabled(bool on);         // runs OnEnable / OnDisable as needed
+  bool isActiveAndEnabled() const;  // enabled, awake and its object active
+  const std::string& name() const;  // the object's name
   bool CompareTag(std::string_view tag) const;
-  template <class T> T* GetComponent() const;               // on the same object
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent() const;
+  template <class T>
+  T* GetComponent() const;  // on the same object
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
 
   // ---- routines and delayed calls --------------------------------------------------------------
-  RoutineHandle StartRoutine(Routine r);      // runs to its first wait now; none on an inactive object
-  void StopRoutine(RoutineHandle h);          // safe on a finished or foreign handle
+  RoutineHandle StartRoutine(Routine r);  // runs to its first wait now; none on an inactive object
+  void StopRoutine(RoutineHandle h);      // safe on a finished or foreign handle
   void StopAllRoutines();
   bool IsRunning(RoutineHandle h) const;
-  void Invoke(std::string name, float delay, std::function<void()> fn);   // scaled seconds
+  void Invoke(std::string name, float delay, std::function<void()> fn);  // scaled seconds
   void InvokeRepeating(std::string name, float delay, float rate, std::function<void()> fn);
-  void CancelInvoke(std::string_view name);   // every pending call of that name
-  void CancelInvoke();                        // every pending call of this component
+  void CancelInvoke(std::string_view name);  // every pending call of that name
+  void CancelInvoke();                       // every pending call of this component
   bool IsInvoking(std::string_view name) const;
 
  private:
@@ -84,10 +87,10 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet answered it
   bool started_ = false;
   bool startQueued_ = false;
-  bool destroyed_ = false;      // OnDestroy ran or is running
+  bool destroyed_ = false;  // OnDestroy ran or is running
   bool destroyPending_ = false;
-  bool destroying_ = false;     // DestroyComponentNow is running for it
-  uint8_t unusedHooks_ = 0;     // hooks found not overridden on their first call
+  bool destroying_ = false;          // DestroyComponentNow is running for it
+  uint8_t unusedHooks_ = 0;          // hooks found not overridden on their first call
   int hookIndex_[3] = {-1, -1, -1};  // slot in the engine's Update / LateUpdate / FixedUpdate lists
   int routineCount_ = 0;
 };

@@ -38,14 +38,16 @@ void HookList::Compact() {
   holes_ = 0;
 }
 
-// ---- Engine: construction and the frame ----------------------------------------------------------
+// ---- Engine: construction and the frame
+// ----------------------------------------------------------
 
 Engine::Engine(EngineOptions options)
     : random_(options.seed), application_(std::make_unique<Application>()) {
   if (options.realClock) {
     clock_ = std::make_unique<RealClock>();
   } else {
-    clock_ = std::make_unique<VirtualClock>(options.utcStart.value_or(std::chrono::system_clock::now()), time_);
+    clock_ = std::make_unique<VirtualClock>(
+        options.utcStart.value_or(std::chrono::system_clock::now()), time_);
   }
   scenes_ = std::make_unique<SceneManager>(*this);
 }
@@ -212,7 +214,8 @@ void Engine::RefreshComponent(Component* c) {
     fixedUpdateList_.Remove(c);
     c->OnDisable();
   }
-  if (ResolveObject(id) && !g.activeInHierarchy()) StopRoutinesOf(c);  // deactivation stops routines
+  if (ResolveObject(id) && !g.activeInHierarchy())
+    StopRoutinesOf(c);  // deactivation stops routines
 }
 
 void Engine::RefreshTree(GameObject* root) {
@@ -229,7 +232,8 @@ void Engine::RefreshTree(GameObject* root) {
     for (auto& r : refs)
       if (Component* c = r.get()) RefreshComponent(c);
     if (!ResolveObject(root->id())) return;
-    for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.emplace_back(it->get());
+    for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it)
+      stack.emplace_back(it->get());
   }
 }
 
@@ -255,7 +259,8 @@ GameObject* Engine::Instantiate(const Template& t, GameObject* parent) {
   return g;
 }
 
-GameObject* Engine::Instantiate(const Template& t, Vector3 position, Quaternion rotation, GameObject* parent) {
+GameObject* Engine::Instantiate(const Template& t, Vector3 position, Quaternion rotation,
+                                GameObject* parent) {
   ConstructionScope scope(*this);
   GameObject* g = CreateObject(t.name, parent);
   g->transform().SetPosition(position);
@@ -356,7 +361,8 @@ void Engine::TearDownTree(GameObject* g) {
 }
 
 namespace {
-void CollectComponents(GameObject* g, std::vector<Component*>& out, std::vector<GameObject*>& objs) {
+void CollectComponents(GameObject* g, std::vector<Component*>& out,
+                       std::vector<GameObject*>& objs) {
   objs.push_back(g);
   for (auto& c : g->components()) out.push_back(c.get());
   for (auto& ch : g->children()) CollectComponents(ch.get(), out, objs);
@@ -388,11 +394,12 @@ void Engine::DestroyNow(GameObject* g) {
     fixedUpdateList_.Remove(c);
     ForEachSystem([&](EngineSystem& s) { s.OnComponentDestroyed(*c); });
   }
-  for (GameObject* o : objs)
-    ForEachSystem([&](EngineSystem& s) { s.OnObjectDestroyed(*o); });
+  for (GameObject* o : objs) ForEachSystem([&](EngineSystem& s) { s.OnObjectDestroyed(*o); });
   for (Component*& c : startQueue_)
     if (std::find(comps.begin(), comps.end(), c) != comps.end()) c = nullptr;
-  std::erase_if(awakeQueue_, [&](Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); });
+  std::erase_if(awakeQueue_, [&](Component* c) {
+    return std::find(comps.begin(), comps.end(), c) != comps.end();
+  });
   std::unique_ptr<GameObject> node = Detach(g);  // freed here, with its subtree
 }
 
@@ -486,9 +493,15 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) co
 
 // ---- routines ---------------------------------------------------------------------------------
 
-double RoutineScaledNow(const RoutineTask& t) { return t.engine->time().timeAsDouble; }
-double RoutineRealNow(const RoutineTask& t) { return t.engine->time().unscaledTimeAsDouble; }
-int64_t RoutineFrame(const RoutineTask& t) { return t.engine->time().frameCount; }
+double RoutineScaledNow(const RoutineTask& t) {
+  return t.engine->time().timeAsDouble;
+}
+double RoutineRealNow(const RoutineTask& t) {
+  return t.engine->time().unscaledTimeAsDouble;
+}
+int64_t RoutineFrame(const RoutineTask& t) {
+  return t.engine->time().frameCount;
+}
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
   promise_type& p = h.promise();
@@ -627,17 +640,30 @@ void Engine::ResumeRoutines(bool endOfFrame) {
       ready = w.kind == WaitKind::EndOfFrame;
     } else {
       switch (w.kind) {
-        case WaitKind::None: ready = true; break;
-        case WaitKind::Seconds: ready = now + 1e-9 >= w.until && frame > w.frame; break;
-        case WaitKind::Realtime: ready = real + 1e-9 >= w.until && frame > w.frame; break;
-        case WaitKind::NextFrame: ready = frame > w.frame; break;
-        case WaitKind::EndOfFrame: ready = false; break;
-        case WaitKind::Until: ready = frame > w.frame && PredicateHolds(t); break;
+        case WaitKind::None:
+          ready = true;
+          break;
+        case WaitKind::Seconds:
+          ready = now + 1e-9 >= w.until && frame > w.frame;
+          break;
+        case WaitKind::Realtime:
+          ready = real + 1e-9 >= w.until && frame > w.frame;
+          break;
+        case WaitKind::NextFrame:
+          ready = frame > w.frame;
+          break;
+        case WaitKind::EndOfFrame:
+          ready = false;
+          break;
+        case WaitKind::Until:
+          ready = frame > w.frame && PredicateHolds(t);
+          break;
       }
     }
     if (ready) Resume(t);
   }
-  std::erase_if(tasks_, [](const std::unique_ptr<RoutineTask>& t) { return !t->root && !t->running; });
+  std::erase_if(tasks_,
+                [](const std::unique_ptr<RoutineTask>& t) { return !t->root && !t->running; });
 }
 
 void Engine::RunInvokes() {
@@ -649,7 +675,8 @@ void Engine::RunInvokes() {
     if (invokes_[i].owner && invokes_[i].due <= now + 1e-9) dueSeqs.push_back(invokes_[i].seq);
   for (uint64_t seq : dueSeqs) {
     // Find it again: an earlier call may have cancelled it or added others.
-    auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](const Invocation& v) { return v.seq == seq; });
+    auto it = std::find_if(invokes_.begin(), invokes_.end(),
+                           [&](const Invocation& v) { return v.seq == seq; });
     if (it == invokes_.end() || !it->owner || !ResolveObject(it->ownerId)) continue;
     std::function<void()> fn = it->fn;
     if (it->rate > 0) {
@@ -659,5 +686,6 @@ void Engine::RunInvokes() {
     }
     fn();
   }
-  std::erase_if(invokes_, [](const Invocation& v) { return !v.owner || !ResolveObject(v.ownerId); });
+  std::erase_if(invokes_,
+                [](const Invocation& v) { return !v.owner || !ResolveObject(v.ownerId); });
 }

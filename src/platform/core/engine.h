@@ -35,17 +35,17 @@ class Application;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void BeforeFrame(Engine&) {}                  // step 1
-  virtual void FixedStep(Engine&, float /*dt*/) {}      // step 2, after FixedUpdate
-  virtual void Animate(Engine&) {}                      // step 5
-  virtual void Draw(Engine&) {}                         // step 7
-  virtual void OnObjectDestroyed(GameObject&) {}        // before the object is freed
-  virtual void OnComponentDestroyed(Component&) {}      // before the component is freed
+  virtual void BeforeFrame(Engine&) {}              // step 1
+  virtual void FixedStep(Engine&, float /*dt*/) {}  // step 2, after FixedUpdate
+  virtual void Animate(Engine&) {}                  // step 5
+  virtual void Draw(Engine&) {}                     // step 7
+  virtual void OnObjectDestroyed(GameObject&) {}    // before the object is freed
+  virtual void OnComponentDestroyed(Component&) {}  // before the component is freed
 };
 
 struct EngineOptions {
-  bool realClock = false;                        // wall clock: real, or virtual from utcStart
-  std::optional<Clock::TimePoint> utcStart;      // virtual clock's start; default: now
+  bool realClock = false;                    // wall clock: real, or virtual from utcStart
+  std::optional<Clock::TimePoint> utcStart;  // virtual clock's start; default: now
   uint64_t seed = 0x5EED;
 };
 
@@ -57,7 +57,8 @@ class HookList {
   explicit HookList(int slot) : slot_(slot) {}
   void Add(Component* c);
   void Remove(Component* c);
-  template <class F> void ForEach(F&& f);
+  template <class F>
+  void ForEach(F&& f);
   size_t size() const { return items_.size() - holes_; }
 
  private:
@@ -76,10 +77,11 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // ---- the frame -----------------------------------------------------------------------------
-  void Tick(float unscaledDt);                   // one frame of unscaledDt seconds
+  void Tick(float unscaledDt);  // one frame of unscaledDt seconds
   void RunFrames(int frames, float dt = 1.0f / 60);
   void RunSeconds(float seconds, float dt = 1.0f / 60);  // unscaled seconds of frames
-  template <class Pred> bool RunUntil(Pred pred, float maxSeconds, float dt = 1.0f / 60);
+  template <class Pred>
+  bool RunUntil(Pred pred, float maxSeconds, float dt = 1.0f / 60);
 
   // ---- services ------------------------------------------------------------------------------
   Time& time() { return time_; }
@@ -93,34 +95,41 @@ class Engine {
   bool quitRequested() const { return quitRequested_; }
   void Quit() { quitRequested_ = true; }
 
-  template <class T, class... Args> T& AddSystem(Args&&... args) {
+  template <class T, class... Args>
+  T& AddSystem(Args&&... args) {
     auto s = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *s;
     systems_.push_back({std::type_index(typeid(T)), std::move(s)});
     return ref;
   }
-  template <class T> T* GetSystem() const {
+  template <class T>
+  T* GetSystem() const {
     for (auto& [type, s] : systems_)
       if (type == std::type_index(typeid(T))) return static_cast<T*>(s.get());
     return nullptr;
   }
 
   // ---- objects -------------------------------------------------------------------------------
-  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);  // root of the active (or building) scene
+  GameObject* CreateObject(std::string name,
+                           GameObject* parent = nullptr);  // root of the active (or building) scene
   GameObject* Instantiate(const Template& t, GameObject* parent = nullptr);
-  GameObject* Instantiate(const Template& t, Vector3 position, Quaternion rotation, GameObject* parent = nullptr);
-  void Destroy(GameObject* obj, float delay = 0);     // at the end of the frame (or after delay)
+  GameObject* Instantiate(const Template& t, Vector3 position, Quaternion rotation,
+                          GameObject* parent = nullptr);
+  void Destroy(GameObject* obj, float delay = 0);  // at the end of the frame (or after delay)
   void Destroy(Component* c, float delay = 0);
-  void DestroyImmediate(GameObject* obj);             // now; never on the object running this call
+  void DestroyImmediate(GameObject* obj);  // now; never on the object running this call
   void DestroyImmediate(Component* c);
-  void DontDestroyOnLoad(GameObject* obj);            // moves its root to the persistent scene
+  void DontDestroyOnLoad(GameObject* obj);  // moves its root to the persistent scene
 
-  GameObject* Find(std::string_view nameOrPath) const;          // active objects only
-  GameObject* FindWithTag(std::string_view tag) const;          // active objects only
+  GameObject* Find(std::string_view nameOrPath) const;  // active objects only
+  GameObject* FindWithTag(std::string_view tag) const;  // active objects only
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
-  template <class T> T* FindObjectOfType(bool includeInactive = false) const;
-  template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-  template <class F> void ForEachObject(F&& f, bool includeInactive) const;  // f(GameObject&)
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  template <class F>
+  void ForEachObject(F&& f, bool includeInactive) const;  // f(GameObject&)
 
   // Objects built inside a construction scope get Awake/OnEnable when the outermost scope ends.
   class ConstructionScope {
@@ -178,14 +187,15 @@ class Engine {
   void StopRoutinesOf(Component* owner);
   void ReleaseRoutinesOf(Component* owner);  // stop, and forget the owner: it is being freed
   bool IsRunning(RoutineHandle h) const;
-  bool PredicateHolds(RoutineTask& t);       // a WaitUntil predicate; a throw ends the routine
+  bool PredicateHolds(RoutineTask& t);  // a WaitUntil predicate; a throw ends the routine
   void ResumeRoutines(bool endOfFrame);
   void Resume(RoutineTask& t);
   void FinishTask(RoutineTask& t);
   void RunInvokes();
   // By index: a hook may add a system (the first Tweens(engine) from a callback, say); the new
   // one takes part from the next frame's stage on.
-  template <class F> void ForEachSystem(F&& f) {
+  template <class F>
+  void ForEachSystem(F&& f) {
     size_t n = systems_.size();
     for (size_t i = 0; i < n; ++i) f(*systems_[i].second);
   }
@@ -206,16 +216,17 @@ class Engine {
   uint64_t nextInvokeSeq_ = 1;
   std::vector<PendingDestroy> destroys_;
   std::vector<GameObject*> tearingDown_;  // objects whose destroy hooks are running, innermost last
-  std::vector<Component*> awakeQueue_;   // components attached inside a construction scope
+  std::vector<Component*> awakeQueue_;    // components attached inside a construction scope
   int constructionDepth_ = 0;
-  Scene* buildingScene_ = nullptr;       // where CreateObject puts roots while a scene builds
+  Scene* buildingScene_ = nullptr;  // where CreateObject puts roots while a scene builds
   double fixedAccumulator_ = 0;
   bool quitRequested_ = false;
   bool shuttingDown_ = false;
 };
 
 // ---- template members ------------------------------------------------------------------------
-template <class F> void HookList::ForEach(F&& f) {
+template <class F>
+void HookList::ForEach(F&& f) {
   ++depth_;
   size_t n = items_.size();  // components added during the pass wait for the next one
   for (size_t i = 0; i < n; ++i)
@@ -223,7 +234,8 @@ template <class F> void HookList::ForEach(F&& f) {
   if (--depth_ == 0 && holes_ > 0) Compact();
 }
 
-template <class Pred> bool Engine::RunUntil(Pred pred, float maxSeconds, float dt) {
+template <class Pred>
+bool Engine::RunUntil(Pred pred, float maxSeconds, float dt) {
   double end = time_.unscaledTimeAsDouble + maxSeconds;
   while (!pred()) {
     if (time_.unscaledTimeAsDouble >= end) return false;
@@ -232,7 +244,8 @@ template <class Pred> bool Engine::RunUntil(Pred pred, float maxSeconds, float d
   return true;
 }
 
-template <class F> void Engine::ForEachObject(F&& f, bool includeInactive) const {
+template <class F>
+void Engine::ForEachObject(F&& f, bool includeInactive) const {
   // Loaded scenes in load order, then the persistent one; depth first, parents first.
   std::vector<const GameObject*> stack;
   for (int i = 0; i <= scenes_->sceneCount(); ++i) {
@@ -244,18 +257,21 @@ template <class F> void Engine::ForEachObject(F&& f, bool includeInactive) const
       stack.pop_back();
       if (!includeInactive && (g->destroyPending_ || !g->activeSelf_)) continue;
       f(const_cast<GameObject&>(*g));
-      for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(it->get());
+      for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it)
+        stack.push_back(it->get());
     }
   }
 }
 
-template <class T> T* Engine::FindObjectOfType(bool includeInactive) const {
+template <class T>
+T* Engine::FindObjectOfType(bool includeInactive) const {
   T* found = nullptr;
   ForEachObject(
       [&](GameObject& g) {
         if (found) return;
         for (auto& c : g.components())
-          if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_ && (includeInactive || c->enabled())) {
+          if (auto* t = dynamic_cast<T*>(c.get());
+              t && !c->destroyed_ && (includeInactive || c->enabled())) {
             found = t;
             return;
           }
@@ -264,12 +280,14 @@ template <class T> T* Engine::FindObjectOfType(bool includeInactive) const {
   return found;
 }
 
-template <class T> std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
+template <class T>
+std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
   ForEachObject(
       [&](GameObject& g) {
         for (auto& c : g.components())
-          if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_ && (includeInactive || c->enabled()))
+          if (auto* t = dynamic_cast<T*>(c.get());
+              t && !c->destroyed_ && (includeInactive || c->enabled()))
             out.push_back(t);
       },
       includeInactive);

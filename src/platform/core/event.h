@@ -72,7 +72,8 @@ class Event {
     bool owned;
   };
   void Compact() {
-    std::erase_if(subs_, [](const Sub& s) { return s.id == 0 || (s.owned && !ResolveObject(s.owner)); });
+    std::erase_if(subs_,
+                  [](const Sub& s) { return s.id == 0 || (s.owned && !ResolveObject(s.owner)); });
   }
   std::vector<Sub> subs_;
   SubscriptionId lastId_ = 0;

@@ -41,11 +41,21 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-Engine& Component::engine() const { return gameObject_->engine(); }
-const Time& Component::time() const { return gameObject_->engine().time(); }
-const std::string& Component::name() const { return gameObject_->name; }
-bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+Transform& Component::transform() const {
+  return gameObject_->transform();
+}
+Engine& Component::engine() const {
+  return gameObject_->engine();
+}
+const Time& Component::time() const {
+  return gameObject_->engine().time();
+}
+const std::string& Component::name() const {
+  return gameObject_->name;
+}
+bool Component::CompareTag(std::string_view tag) const {
+  return gameObject_->CompareTag(tag);
+}
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && awoken_ && !destroyed_ && gameObject_->activeInHierarchy();
@@ -57,10 +67,18 @@ void Component::SetEnabled(bool on) {
   engine().RefreshComponent(this);
 }
 
-RoutineHandle Component::StartRoutine(Routine r) { return engine().StartRoutine(this, std::move(r)); }
-void Component::StopRoutine(RoutineHandle h) { engine().StopRoutine(this, h); }
-void Component::StopAllRoutines() { engine().StopRoutinesOf(this); }
-bool Component::IsRunning(RoutineHandle h) const { return engine().IsRunning(h); }
+RoutineHandle Component::StartRoutine(Routine r) {
+  return engine().StartRoutine(this, std::move(r));
+}
+void Component::StopRoutine(RoutineHandle h) {
+  engine().StopRoutine(this, h);
+}
+void Component::StopAllRoutines() {
+  engine().StopRoutinesOf(this);
+}
+bool Component::IsRunning(RoutineHandle h) const {
+  return engine().IsRunning(h);
+}
 
 void Component::Invoke(std::string n, float delay, std::function<void()> fn) {
   InvokeRepeating(std::move(n), delay, 0, std::move(fn));
@@ -69,7 +87,8 @@ void Component::Invoke(std::string n, float delay, std::function<void()> fn) {
 void Component::InvokeRepeating(std::string n, float delay, float rate, std::function<void()> fn) {
   Engine& e = engine();
   e.invokes_.push_back({e.nextInvokeSeq_++, this, id(), std::move(n),
-                        e.time_.timeAsDouble + std::max(0.0f, delay), std::max(0.0f, rate), std::move(fn)});
+                        e.time_.timeAsDouble + std::max(0.0f, delay), std::max(0.0f, rate),
+                        std::move(fn)});
 }
 
 void Component::CancelInvoke(std::string_view n) {
@@ -127,9 +146,15 @@ Vector3 Transform::lossyScale() const {
   return localScale_;
 }
 
-Vector3 Transform::TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
-Vector3 Transform::InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
-Vector3 Transform::TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
+Vector3 Transform::TransformPoint(Vector3 p) const {
+  return localToWorldMatrix().MultiplyPoint(p);
+}
+Vector3 Transform::InverseTransformPoint(Vector3 p) const {
+  return worldToLocalMatrix().MultiplyPoint(p);
+}
+Vector3 Transform::TransformVector(Vector3 v) const {
+  return localToWorldMatrix().MultiplyVector(v);
+}
 
 void Transform::Translate(Vector3 d, Space space) {
   SetPosition(position() + (space == Space::Self ? TransformDirection(d) : d));
@@ -156,7 +181,9 @@ void Transform::LookAt(Vector3 target, Vector3 worldUp) {
   SetRotation(Quaternion::LookRotation(dir, worldUp));
 }
 
-Transform* Transform::parent() const { return owner_.parent_ ? &owner_.parent_->transform_ : nullptr; }
+Transform* Transform::parent() const {
+  return owner_.parent_ ? &owner_.parent_->transform_ : nullptr;
+}
 
 Transform* Transform::root() const {
   const Transform* t = this;
@@ -164,7 +191,9 @@ Transform* Transform::root() const {
   return const_cast<Transform*>(t);
 }
 
-int Transform::childCount() const { return static_cast<int>(owner_.children_.size()); }
+int Transform::childCount() const {
+  return static_cast<int>(owner_.children_.size());
+}
 
 Transform* Transform::GetChild(int i) const {
   if (i < 0 || i >= childCount()) return nullptr;
@@ -212,7 +241,9 @@ void Transform::SetSiblingIndex(int index) {
   list.insert(list.begin() + index, std::move(node));
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(1 << 30);
+}
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent()) return;

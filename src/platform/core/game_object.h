@@ -24,11 +24,20 @@ class Transform {
 
   // ---- local values (relative to the parent) -------------------------------------------------
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; ++version_; }
+  void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    ++version_;
+  }
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); ++version_; }
+  void SetLocalRotation(Quaternion q) {
+    localRotation_ = q.normalized();
+    ++version_;
+  }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; ++version_; }
+  void SetLocalScale(Vector3 s) {
+    localScale_ = s;
+    ++version_;
+  }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }  // degrees
   void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
 
@@ -37,10 +46,13 @@ class Transform {
   void SetPosition(Vector3 p);
   Quaternion rotation() const;
   void SetRotation(Quaternion q);
-  void SetPositionAndRotation(Vector3 p, Quaternion q) { SetPosition(p); SetRotation(q); }
+  void SetPositionAndRotation(Vector3 p, Quaternion q) {
+    SetPosition(p);
+    SetRotation(q);
+  }
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void SetEulerAngles(Vector3 deg) { SetRotation(Quaternion::Euler(deg)); }
-  Vector3 lossyScale() const;   // product of the scales up the tree
+  Vector3 lossyScale() const;  // product of the scales up the tree
   Vector3 forward() const { return rotation() * Vector3::forward(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
   Vector3 up() const { return rotation() * Vector3::up(); }
@@ -53,24 +65,24 @@ class Transform {
   void Rotate(Vector3 eulerDeg, Space space = Space::Self);
   void RotateAround(Vector3 point, Vector3 axis, float deg);
   void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
-  Vector3 TransformPoint(Vector3 p) const;          // local point -> world
-  Vector3 InverseTransformPoint(Vector3 p) const;   // world point -> local
+  Vector3 TransformPoint(Vector3 p) const;                                // local point -> world
+  Vector3 InverseTransformPoint(Vector3 p) const;                         // world point -> local
   Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }  // ignores scale
   Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
-  Vector3 TransformVector(Vector3 v) const;          // with scale
+  Vector3 TransformVector(Vector3 v) const;  // with scale
 
   // ---- hierarchy -----------------------------------------------------------------------------
   Transform* parent() const;
   void SetParent(Transform* parent, bool worldPositionStays = true);  // null: a root of its scene
   int childCount() const;
-  Transform* GetChild(int i) const;                 // null when out of range
-  Transform* Find(std::string_view path) const;     // "a/b/c" below this, active or not
+  Transform* GetChild(int i) const;              // null when out of range
+  Transform* Find(std::string_view path) const;  // "a/b/c" below this, active or not
   Transform* root() const;
   int GetSiblingIndex() const;
   void SetSiblingIndex(int i);
   void SetAsFirstSibling() { SetSiblingIndex(0); }
   void SetAsLastSibling();
-  bool IsChildOf(const Transform* t) const;         // true for itself too
+  bool IsChildOf(const Transform* t) const;  // true for itself too
 
  private:
   GameObject& owner_;
@@ -91,13 +103,13 @@ class GameObject : public Object {
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
   Engine& engine() const { return *engine_; }
-  Scene* scene() const;                 // the scene that holds this object's root
+  Scene* scene() const;  // the scene that holds this object's root
   GameObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
-  void SetActive(bool on);              // runs OnEnable / OnDisable down the tree
+  void SetActive(bool on);  // runs OnEnable / OnDisable down the tree
   bool CompareTag(std::string_view t) const { return tag == t; }
   bool destroyPending() const { return destroyPending_; }
 
@@ -109,30 +121,35 @@ class GameObject : public Object {
     Attach(std::move(c));
     return raw;
   }
-  template <class T> T* GetComponent() const {
+  template <class T>
+  T* GetComponent() const {
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
-  template <class T> std::vector<T*> GetComponents() const {
+  template <class T>
+  std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const {  // self first
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {  // self first
     if (!includeInactive && !activeInHierarchy()) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (auto& ch : children_)
       if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
     CollectInChildren(out, includeInactive);
     return out;
   }
-  template <class T> T* GetComponentInParent() const {  // self first
+  template <class T>
+  T* GetComponentInParent() const {  // self first
     for (const GameObject* g = this; g; g = g->parent_)
       if (T* t = g->GetComponent<T>()) return t;
     return nullptr;
@@ -146,7 +163,8 @@ class GameObject : public Object {
   friend class SceneManager;
   GameObject(Engine& engine, std::string name);
   void Attach(std::unique_ptr<Component> c);
-  template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
@@ -154,20 +172,25 @@ class GameObject : public Object {
   }
 
   Engine* engine_;
-  Scene* scene_ = nullptr;       // set on roots only; children ask their root
+  Scene* scene_ = nullptr;  // set on roots only; children ask their root
   GameObject* parent_ = nullptr;
   bool activeSelf_ = true;
   bool destroyPending_ = false;
-  bool destroying_ = false;      // its teardown is running; a nested destroy leaves it to that
+  bool destroying_ = false;  // its teardown is running; a nested destroy leaves it to that
   Transform transform_{*this};
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const {
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool inc) const {
   return gameObject_->GetComponentInChildren<T>(inc);
 }
-template <class T> T* Component::GetComponentInParent() const {
+template <class T>
+T* Component::GetComponentInParent() const {
   return gameObject_->GetComponentInParent<T>();
 }

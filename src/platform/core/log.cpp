@@ -56,12 +56,17 @@ LogCapture::~LogCapture() {
   logger->set_level(previousLevel_);  // debug lines were for this capture only
 }
 
-std::vector<std::string> LogCapture::lines() const { return sink_->Snapshot(); }
+std::vector<std::string> LogCapture::lines() const {
+  return sink_->Snapshot();
+}
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 
 size_t LogCapture::Count(std::string_view text) const {
   auto all = lines();
-  return static_cast<size_t>(
-      std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+  return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& l) {
+    return l.find(text) != std::string::npos;
+  }));
 }

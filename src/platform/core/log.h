@@ -12,7 +12,8 @@
 #include <spdlog/spdlog.h>
 
 // Console (stderr) plus an optional file. Returns false (console only) when the file can't open.
-bool InitLogging(const std::optional<std::string>& file, spdlog::level::level_enum level = spdlog::level::info);
+bool InitLogging(const std::optional<std::string>& file,
+                 spdlog::level::level_enum level = spdlog::level::info);
 
 // Collects every line logged while it lives (any thread), for assertions in tests.
 class LogCapture {

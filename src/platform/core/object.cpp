@@ -54,4 +54,6 @@ Object* ResolveObject(ObjectId id) {
   return s.generation == id.generation ? s.object : nullptr;
 }
 
-size_t LiveObjectCount() { return registry().live; }
+size_t LiveObjectCount() {
+  return registry().live;
+}

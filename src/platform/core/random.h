@@ -13,7 +13,9 @@ class Random {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  float value() { return static_cast<float>(Next() >> 40) / static_cast<float>(1ull << 24); }  // [0, 1)
+  float value() {
+    return static_cast<float>(Next() >> 40) / static_cast<float>(1ull << 24);
+  }                                                // [0, 1)
   int Range(int minInclusive, int maxExclusive) {  // min when the range is empty
     if (maxExclusive <= minInclusive) return minInclusive;
     uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);

@@ -88,7 +88,7 @@ struct RoutineTask {
   bool stopped = false;
 };
 
-double RoutineScaledNow(const RoutineTask& t);    // engine time, for the waits below
+double RoutineScaledNow(const RoutineTask& t);  // engine time, for the waits below
 double RoutineRealNow(const RoutineTask& t);
 int64_t RoutineFrame(const RoutineTask& t);
 

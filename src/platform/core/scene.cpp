@@ -33,8 +33,10 @@ bool SceneManager::IsRegistered(std::string_view name) const {
   return std::any_of(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == name; });
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
-  auto it = std::find_if(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == name; });
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name,
+                                                             LoadSceneMode mode) {
+  auto it =
+      std::find_if(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == name; });
   if (it == registry_.end()) {
     spdlog::error("Scene '{}' couldn't be loaded because it has not been registered", name);
     return nullptr;
@@ -58,9 +60,11 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view 
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene* scene) {
-  bool loaded = std::any_of(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == scene; });
-  bool queued = std::any_of(queue_.begin(), queue_.end(),
-                            [&](auto& op) { return op->kind_ == AsyncOperation::Kind::Unload && op->target_ == scene; });
+  bool loaded =
+      std::any_of(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == scene; });
+  bool queued = std::any_of(queue_.begin(), queue_.end(), [&](auto& op) {
+    return op->kind_ == AsyncOperation::Kind::Unload && op->target_ == scene;
+  });
   if (!scene || !loaded || queued) {
     spdlog::error("Scene couldn't be unloaded because it is not loaded");
     return nullptr;
@@ -75,7 +79,8 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene* scene) {
 }
 
 Scene* SceneManager::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
-  auto it = std::find_if(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == name; });
+  auto it =
+      std::find_if(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == name; });
   if (it == registry_.end()) {
     spdlog::error("Scene '{}' couldn't be loaded because it has not been registered", name);
     return nullptr;
@@ -98,7 +103,8 @@ Scene* SceneManager::GetSceneByName(std::string_view name) const {
 }
 
 bool SceneManager::SetActiveScene(Scene* scene) {
-  bool loaded = std::any_of(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == scene; });
+  bool loaded =
+      std::any_of(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == scene; });
   if (!loaded) return false;
   if (active_ != scene) {
     Scene* old = active_;
@@ -113,7 +119,8 @@ void SceneManager::Step() {
   std::shared_ptr<AsyncOperation> op = queue_.front();
   if (op->kind_ == AsyncOperation::Kind::Unload) {
     queue_.erase(queue_.begin());
-    bool loaded = std::any_of(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == op->target_; });
+    bool loaded = std::any_of(scenes_.begin(), scenes_.end(),
+                              [&](auto& p) { return p.get() == op->target_; });
     if (loaded) Unload(op->target_);
     op->progress_ = 1;
     op->done_ = true;
@@ -122,13 +129,14 @@ void SceneManager::Step() {
   }
   // Loading: progress climbs to 0.9 over the scene's load frames, then waits for activation.
   if (op->framesLeft_ > 0) {
-    auto it = std::find_if(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == op->sceneName_; });
+    auto it = std::find_if(registry_.begin(), registry_.end(),
+                           [&](auto& p) { return p.first == op->sceneName_; });
     int total = it == registry_.end() ? 1 : it->second.loadFrames;
     --op->framesLeft_;
     // Exactly 0.9 at the end: callers wait for "progress >= 0.9", and 0.9f * 3 / 3 rounds below.
-    op->progress_ = op->framesLeft_ == 0
-                        ? 0.9f
-                        : 0.9f * static_cast<float>(total - op->framesLeft_) / static_cast<float>(total);
+    op->progress_ = op->framesLeft_ == 0 ? 0.9f
+                                         : 0.9f * static_cast<float>(total - op->framesLeft_) /
+                                               static_cast<float>(total);
     return;
   }
   if (!op->allowSceneActivation) return;
@@ -140,7 +148,8 @@ void SceneManager::Step() {
 }
 
 Scene* SceneManager::Activate(AsyncOperation& op) {
-  auto it = std::find_if(registry_.begin(), registry_.end(), [&](auto& p) { return p.first == op.sceneName_; });
+  auto it = std::find_if(registry_.begin(), registry_.end(),
+                         [&](auto& p) { return p.first == op.sceneName_; });
   if (it == registry_.end()) return nullptr;
   if (op.mode_ == LoadSceneMode::Single) {
     // Newest first. A scene whose unload is already running (this load was asked for from

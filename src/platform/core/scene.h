@@ -23,7 +23,7 @@ using SceneBuilder = std::function<void(Engine&, Scene&)>;
 class Scene {
  public:
   const std::string& name() const { return name_; }
-  int handle() const { return handle_; }   // unique per loaded copy
+  int handle() const { return handle_; }  // unique per loaded copy
   bool isLoaded() const { return loaded_; }
   std::vector<GameObject*> GetRootGameObjects() const;
   size_t rootCount() const { return roots_.size(); }
@@ -42,11 +42,11 @@ class Scene {
 
 class AsyncOperation {
  public:
-  float progress() const { return progress_; }    // 0..0.9 while loading, 1 when done
+  float progress() const { return progress_; }  // 0..0.9 while loading, 1 when done
   bool isDone() const { return done_; }
-  bool allowSceneActivation = true;               // false holds a load at 0.9
+  bool allowSceneActivation = true;  // false holds a load at 0.9
   const std::string& sceneName() const { return sceneName_; }
-  Event<AsyncOperation&> completed;               // raised once, when done
+  Event<AsyncOperation&> completed;  // raised once, when done
 
  private:
   friend class SceneManager;
@@ -70,26 +70,28 @@ class SceneManager {
   bool IsRegistered(std::string_view name) const;
 
   // ---- loading -------------------------------------------------------------------------------
-  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);  // null: not registered
-  std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);    // null: not loaded
-  std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene* scene);             // null: not loaded
-  Scene* LoadSceneNow(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);  // at once; null: not registered
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(
+      std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);   // null: not registered
+  std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);  // null: not loaded
+  std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene* scene);           // null: not loaded
+  Scene* LoadSceneNow(std::string_view name,
+                      LoadSceneMode mode = LoadSceneMode::Single);  // at once; null: not registered
 
   // ---- loaded scenes -------------------------------------------------------------------------
   int sceneCount() const { return static_cast<int>(scenes_.size()); }
-  Scene* GetSceneAt(int i) const;                  // load order; null out of range
+  Scene* GetSceneAt(int i) const;                      // load order; null out of range
   Scene* GetSceneByName(std::string_view name) const;  // the first loaded copy, or null
   Scene* GetActiveScene() const { return active_; }
-  bool SetActiveScene(Scene* scene);               // false when not loaded
+  bool SetActiveScene(Scene* scene);                            // false when not loaded
   Scene* persistentScene() const { return persistent_.get(); }  // objects that survive loads
   bool busy() const { return !queue_.empty(); }
 
   Event<Scene*, LoadSceneMode> sceneLoaded;
   Event<Scene*> sceneUnloaded;
-  Event<Scene*, Scene*> activeSceneChanged;        // (old, new)
+  Event<Scene*, Scene*> activeSceneChanged;  // (old, new)
 
-  void Step();        // engine: advance the head of the queue one frame
-  void UnloadAll();   // engine shutdown
+  void Step();       // engine: advance the head of the queue one frame
+  void UnloadAll();  // engine shutdown
 
  private:
   struct Entry {
@@ -101,7 +103,7 @@ class SceneManager {
   void DestroyRoots(Scene& scene);  // every root with its hooks; survivors stay
   Engine& engine_;
   std::vector<std::pair<std::string, Entry>> registry_;
-  std::vector<std::unique_ptr<Scene>> scenes_;   // loaded, in load order
+  std::vector<std::unique_ptr<Scene>> scenes_;  // loaded, in load order
   std::unique_ptr<Scene> persistent_;
   Scene* active_ = nullptr;
   std::vector<std::shared_ptr<AsyncOperation>> queue_;

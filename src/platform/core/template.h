@@ -8,7 +8,7 @@
 class GameObject;
 
 struct Template {
-  std::string name;                          // name of the root object it builds
-  std::function<void(GameObject&)> build;    // adds components and children to the root
+  std::string name;                        // name of the root object it builds
+  std::function<void(GameObject&)> build;  // adds components and children to the root
   explicit operator bool() const { return static_cast<bool>(build); }
 };

@@ -18,8 +18,8 @@ struct Time {
   double fixedTimeAsDouble = 0;
   float maximumDeltaTime = 1.0f / 3;  // deltaTime of a longer frame is clipped (a stall never
                                       // explodes physics); unscaled time is not
-  int64_t frameCount = 0;            // frames started since the engine was made
-  bool inFixedTimeStep = false;      // true while FixedUpdate and the physics step run
+  int64_t frameCount = 0;             // frames started since the engine was made
+  bool inFixedTimeStep = false;       // true while FixedUpdate and the physics step run
 };
 
 // The wall clock (UTC). Real in a window; virtual when headless, where it starts at a chosen

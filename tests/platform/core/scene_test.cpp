@@ -45,7 +45,7 @@ TEST(Scenes, AsyncLoadClimbsToPointNineAndWaitsForActivation) {
   EXPECT_NEAR(progress[1], 0.6f, 1e-5);
   EXPECT_NEAR(progress[2], 0.9f, 1e-5);
   EXPECT_GE(progress[2], 0.9f);  // callers wait for ">= 0.9": it must not round below
-  engine.RunFrames(30);  // held
+  engine.RunFrames(30);          // held
   EXPECT_NEAR(op->progress(), 0.9f, 1e-5);
   EXPECT_FALSE(op->isDone());
   EXPECT_EQ(sm.GetSceneByName("1_MainScene_1"), nullptr);
