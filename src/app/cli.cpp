@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/game_runner.h"
+#include "app/levels_tool.h"
 #include "app/nrbf_tool.h"
 #include "app/save_tool.h"
 #include "platform/app/data_dir.h"
@@ -18,7 +19,8 @@ namespace {
 template <class T>
 std::string CheckPositive(const std::string& v, const char* what) {
   T parsed{};
-  if (!CLI::detail::lexical_cast(v, parsed) || !(parsed > 0) || !std::isfinite(static_cast<double>(parsed)))
+  if (!CLI::detail::lexical_cast(v, parsed) || !(parsed > 0) ||
+      !std::isfinite(static_cast<double>(parsed)))
     return "'" + v + "' is not " + what;
   return {};
 }
@@ -43,14 +45,20 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   app.set_version_flag("--version", std::string("stuntline ") + STUNTLINE_VERSION);
   GlobalOptions opt;
   app.add_flag("--headless", opt.headless, "Run without a window, on the simulated clock");
-  app.add_option("--data-dir", opt.dataDir, "Folder of the save data (default: $XDG_DATA_HOME/stuntline)");
+  app.add_option("--data-dir", opt.dataDir,
+                 "Folder of the save data (default: $XDG_DATA_HOME/stuntline)");
   auto* seconds = app.add_option("--seconds", opt.seconds, "Simulated seconds to run, then exit")
-                      ->check([](const std::string& v) { return CheckPositive<float>(v, "a number of seconds above 0"); });
+                      ->check([](const std::string& v) {
+                        return CheckPositive<float>(v, "a number of seconds above 0");
+                      });
   auto* frames = app.add_option("--frames", opt.frames, "Frames to run, then exit")
-                     ->check([](const std::string& v) { return CheckPositive<long>(v, "a whole number of frames above 0"); });
+                     ->check([](const std::string& v) {
+                       return CheckPositive<long>(v, "a whole number of frames above 0");
+                     });
   seconds->excludes(frames);
   app.add_flag("--offline", opt.offline, "Start with no internet connection");
-  app.add_option("--utc-now", opt.utcNow, "Starting instant of the wall clock (ISO-8601, e.g. 2026-12-23T08:00:00Z)")
+  app.add_option("--utc-now", opt.utcNow,
+                 "Starting instant of the wall clock (ISO-8601, e.g. 2026-12-23T08:00:00Z)")
       ->check([](const std::string& v) {
         return ParseIso8601Utc(v) ? std::string() : std::string("not an ISO-8601 instant: ") + v;
       });
@@ -63,15 +71,26 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   save->require_subcommand(1);
   auto* saveShow = save->add_subcommand("show", "Print the stored record as JSON");
   std::string exportFile, importFile, dumpFile;
-  auto* saveExport = save->add_subcommand("export", "Write the stored record (Base64 text) to FILE");
+  auto* saveExport =
+      save->add_subcommand("export", "Write the stored record (Base64 text) to FILE");
   saveExport->add_option("FILE", exportFile, "Destination file")->required();
-  auto* saveImport = save->add_subcommand("import", "Replace the stored record with FILE (Base64 or raw)");
+  auto* saveImport =
+      save->add_subcommand("import", "Replace the stored record with FILE (Base64 or raw)");
   saveImport->add_option("FILE", importFile, "Source file")->required();
   for (auto* sub : {save, saveShow, saveExport, saveImport}) sub->fallthrough();
 
+  auto* levels = app.add_subcommand("levels", "Check the game's track files");
+  levels->require_subcommand(1);
+  std::vector<std::string> trackFiles;
+  auto* levelsValidate = levels->add_subcommand(
+      "validate", "Validate track files (default: every track the catalog names)");
+  levelsValidate->add_option("FILE", trackFiles, "Track files to check");
+  for (auto* sub : {levels, levelsValidate}) sub->fallthrough();
+
   auto* nrbf = app.add_subcommand("nrbf", "Inspect .NET binary-serialised streams");
   nrbf->require_subcommand(1);
-  auto* nrbfDump = nrbf->add_subcommand("dump", "Print any NRBF stream (raw or Base64) as JSON records");
+  auto* nrbfDump =
+      nrbf->add_subcommand("dump", "Print any NRBF stream (raw or Base64) as JSON records");
   nrbfDump->add_option("FILE", dumpFile, "Stream to read")->required();
   for (auto* sub : {nrbf, nrbfDump}) sub->fallthrough();
 
@@ -84,6 +103,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
   if (!InitLogging(opt.logFile)) return 2;
   if (nrbfDump->parsed()) return RunNrbfDump(dumpFile, out, err);
+  if (levelsValidate->parsed()) return RunLevelsValidate(trackFiles, FindAssetsDir(), out, err);
   if (save->parsed()) {
     SettingsResult settings = LoadAppSettings(FindAssetsDir() / "settings.json");
     if (!settings.settings) {

@@ -121,6 +121,8 @@ TEST(CommandLine, SaveToolsReachTheStoreOfADataFolder) {
   EXPECT_EQ(run("nrbf dump " + dir + "/copy.txt"), 0);
   EXPECT_EQ(run("save import " + dir + "/missing.txt --data-dir " + dir), 1);
   EXPECT_EQ(run("save"), 2);  // a subcommand is required
+  EXPECT_EQ(run("levels validate"), 0);  // every shipped track
+  EXPECT_EQ(run("levels validate " + dir + "/copy.txt"), 1);
   std::filesystem::remove_all(dir);
   std::filesystem::remove(dir + ".out");
 }
