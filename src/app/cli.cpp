@@ -9,6 +9,7 @@
 #include "app/levels_tool.h"
 #include "app/nrbf_tool.h"
 #include "app/save_tool.h"
+#include "frontend/window.h"
 #include "platform/app/data_dir.h"
 #include "platform/app/settings.h"
 #include "platform/app/utc_time.h"
@@ -63,6 +64,22 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return ParseIso8601Utc(v) ? std::string() : std::string("not an ISO-8601 instant: ") + v;
       });
   app.add_option("--log", opt.logFile, "Also write the log to this file");
+  app.add_flag("--no-analytics", opt.noAnalytics, "Turn the analytics service off for this run");
+  app.add_option("--remote-config", opt.remoteConfigUrl,
+                 "Source of the remote configuration (https://, loopback http:// or file://)");
+  app.add_option("--audio-out", opt.audioOut,
+                 "Write the run's sound to this WAV file (16-bit stereo, 44.1 kHz)");
+  app.add_option("--window", opt.window,
+                 "Window size in screen points, e.g. 1600x900 (default 1280x720)")
+      ->check([](const std::string& v) {
+        int w = 0, h = 0;
+        return ParseWindowSize(v, w, h) ? std::string()
+                                        : "not a window size WIDTHxHEIGHT (64 to 16384): " + v;
+      });
+  app.add_flag("--fullscreen", opt.fullscreen,
+               "Fill the screen (borderless, at the desktop's size)");
+  app.add_option("--screenshot", opt.screenshot, "Save the run's last frame as a PNG file")
+      ->excludes("--headless");
   // Options of the main command also work after a subcommand (`save show --data-dir D`).
   app.fallthrough();
 

@@ -4,16 +4,35 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/consent_controller.h"
+#include "analytics/services.h"
+#include "frontend/frontend.h"
 #include "game/date_time.h"
 #include "game/local_config.h"
 #include "game/utility.h"
-#include "platform/app/data_dir.h"
 #include "platform/app/application.h"
+#include "platform/app/data_dir.h"
 #include "platform/app/settings.h"
 #include "platform/app/utc_time.h"
+#include "platform/audio/audio_output.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/sqlite_preference_store.h"
+#include "platform/sdk/consent_service.h"
+#include "platform/sdk/remote_config_service.h"
 #include "scenes/scene_registry.h"
+
+namespace {
+// A window for a windowed run; null (with the reason told) when there is no display.
+std::unique_ptr<Window> OpenGameWindow(const GlobalOptions& options, std::ostream& out) {
+  WindowOptions wo;
+  if (options.window) ParseWindowSize(*options.window, wo.width, wo.height);
+  wo.fullscreen = options.fullscreen;
+  std::string error;
+  std::unique_ptr<Window> window = Window::Open(wo, error);
+  if (!window) out << "stuntline: " << error << "; running headless\n";
+  return window;
+}
+}  // namespace
 
 void RegisterGameScenes(Engine& engine) {
   RegisterStuntlineScenes(engine);
@@ -34,13 +53,21 @@ int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
     return 1;
   }
 
+  // The window first: whether one opens decides between the real and the simulated clock.
+  std::unique_ptr<Window> window;
+  if (!options.headless) window = OpenGameWindow(options, out);
+  if (options.screenshot && !window) {
+    err << "stuntline: no screenshot without a window\n";
+    return 1;
+  }
+
   EngineOptions eo;
-  eo.realClock = !options.headless && !options.utcNow;
+  eo.realClock = window && !options.utcNow;
   if (options.utcNow) eo.utcStart = ParseIso8601Utc(*options.utcNow);
   Engine engine(eo);
   Application& app = engine.application();
   app.identifier = settings.applicationIdentifier;
-  app.headless = true;  // the windowed frontend takes over here once it exists
+  app.headless = true;  // until the frontend attaches
   app.SetReachable(settings.networkReachable && !options.offline);
 
   // The one stored state: the save record in the data folder's preference store.
@@ -55,25 +82,89 @@ int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
     }
   } unbind;
 
+  // The outside services, before the scenes: the main scene's managers find them through
+  // Services::current. Declared after the engine, so they stop before it goes.
+  ServiceOptions so;
+  so.dataDir = dataDir;
+  so.analyticsAvailable = !options.noAnalytics;
+  RemoteConfigUrlSetting remoteUrl = ReadRemoteConfigUrl(settings.raw);
+  if (!remoteUrl.error.empty()) spdlog::error("settings.json: {}", remoteUrl.error);
+  so.remoteConfigUrl = options.remoteConfigUrl
+                           ? *options.remoteConfigUrl
+                           : ResolveRemoteConfigUrl(remoteUrl.url, FindAssetsDir());
+  so.isOnline = [&app] { return app.reachable(); };
+  OwnedServices services(so);
+  // The consent service answers for the region of settings.json ("EEA" asks for consent). It
+  // keeps the player's answer in the data folder and, like the others, stops before the engine.
+  ConsentConfig consentConfig;
+  consentConfig.dataDir = dataDir;
+  ConsentRegionSetting region = ReadConsentRegion(settings.raw);
+  if (!region.error.empty()) spdlog::error("settings.json: {}", region.error);
+  if (!region.region.empty()) consentConfig.region = region.region;
+  consentConfig.isOnline = [&app] { return app.reachable(); };
+  ConsentService consent(consentConfig);
+  ConsentController::defaultService = &consent;
+  struct ForgetConsent {
+    ~ForgetConsent() { ConsentController::defaultService = nullptr; }
+  } forgetConsent;
+
   RegisterGameScenes(engine);
   if (!engine.scenes().LoadSceneAsync(LocalConfig::sceneName[0], LoadSceneMode::Single)) {
     err << "stuntline: the first scene is missing\n";
     return 1;
   }
 
-  if (!options.headless) {
-    out << "stuntline: the window is not available in this build; running headless (--headless)\n";
+  if (window) {
+    FrontendOptions fo;
+    fo.screenshotDir = dataDir;  // F12 pictures
+    std::string error;
+    if (Frontend* frontend = Frontend::Attach(engine, std::move(window), fo, error)) {
+      WindowedRun run;
+      if (options.seconds) run.seconds = *options.seconds;
+      run.frames = options.frames;
+      if (options.screenshot) run.screenshot = *options.screenshot;
+      int code = RunWindowed(engine, *frontend, run, err);
+      spdlog::info("stopped after {} frames, {:.2f} s played", engine.time().frameCount,
+                   engine.time().unscaledTimeAsDouble);
+      return code;
+    }
+    out << "stuntline: " << error << "; running headless\n";
+    if (options.screenshot) {
+      err << "stuntline: no screenshot without a window\n";
+      return 1;
+    }
   }
+  // ---- headless audio: mixed on the simulated clock, into --audio-out or into nothing ----
+  AudioPump& audio = AttachAudio(engine);
+  if (options.audioOut) {
+    std::string error;
+    std::unique_ptr<WavFileOutput> wav =
+        WavFileOutput::Open(audio.mixer(), *options.audioOut, &error);
+    if (!wav) {
+      err << "stuntline: " << error << "\n";
+      return 1;
+    }
+    audio.SetOutput(std::move(wav));
+  } else {
+    audio.SetOutput(std::make_unique<NullAudioOutput>(audio.mixer()));
+  }
+  // ---- end of headless audio ----
   const float dt = 1.0f / 60;
   if (options.frames) {
-    for (long i = 0; i < *options.frames && !app.quitRequested() && !engine.quitRequested(); ++i) engine.Tick(dt);
+    for (long i = 0; i < *options.frames && !app.quitRequested() && !engine.quitRequested(); ++i)
+      engine.Tick(dt);
   } else {
     double seconds = options.seconds.value_or(options.headless ? 0.0f : 5.0f);
     double end = engine.time().unscaledTimeAsDouble + seconds - 1e-9;
-    while (engine.time().unscaledTimeAsDouble < end && !app.quitRequested() && !engine.quitRequested())
+    while (engine.time().unscaledTimeAsDouble < end && !app.quitRequested() &&
+           !engine.quitRequested())
       engine.Tick(dt);
   }
   spdlog::info("stopped after {} frames, {:.2f} s simulated", engine.time().frameCount,
                engine.time().unscaledTimeAsDouble);
+  if (!audio.Close()) {  // headless audio: a capture that could not be finished is a failed run
+    err << "stuntline: the audio capture " << options.audioOut.value_or("") << " is incomplete\n";
+    return 1;
+  }
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/consent_controller.h"
+#include "analytics/cloud_services.h"
 #include "game/data_manager.h"
 #include "game/date_time.h"
 #include "game/local_config.h"
@@ -47,8 +49,12 @@ void GameController::Update() {
     isNetWork = false;
     return;
   }
-  // Seam, ConsentController: when it exists and isNetWork is false, set isNetWork = true and
-  // start its DOGatherConsent(InitSDK()) without waiting for it.
+  // Each return of the network gathers consent again; InitAdnova's guard keeps the first ad
+  // network to one start however often the network comes and goes.
+  if (ConsentController::Instance && !isNetWork) {
+    isNetWork = true;
+    StartRoutine(ConsentController::Instance->DOGatherConsent(InitSDK()));
+  }
 }
 
 void GameController::OnDestroy() {
@@ -102,8 +108,11 @@ void GameController::CheckDailyLogin() {
 }
 
 Routine GameController::DoInitSDK() {
-  // Seam, ConsentController: when it exists, co_await its DOGatherConsent(InitSDK()).
-  // Seam, CloudServices: when it exists, InitCloudry with InitAdnova as its success callback.
+  if (ConsentController::Instance) co_await ConsentController::Instance->DOGatherConsent(InitSDK());
+  if (CloudServices::Instance)
+    CloudServices::Instance->InitCloudry([] {
+      if (GameController::Instance) GameController::Instance->InitAdnova();
+    });
   co_await WaitForSeconds(2.5f);
   // Seam, AdsController: when it exists, InitMedix(null) starts the mediation network.
 }

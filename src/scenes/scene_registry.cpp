@@ -2,6 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/att_helper.h"
+#include "ads/consent_controller.h"
+#include "analytics/analytics_logger.h"
+#include "analytics/cloud_services.h"
+#include "analytics/services.h"
 #include "game/data_manager.h"
 #include "game/game_controller.h"
 #include "game/local_config.h"
@@ -48,6 +53,13 @@ void BuildMainScene(Engine& engine, Scene& scene, const std::shared_ptr<const Ca
   controllerObject->AddComponent<DataManager>(*catalog);
 
   engine.CreateObject("SceneHelper")->AddComponent<SceneHelper>();
+  engine.CreateObject("AnalyticsLogger")->AddComponent<AnalyticsLogger>();
+  engine.CreateObject("CloudServices")->AddComponent<CloudServices>()->logDebug = false;
+  GameObject* consentObject = engine.CreateObject("ConsentController");
+  consentObject->AddComponent<ConsentController>()->service = ConsentController::defaultService;
+  ATTHelper* att = consentObject->AddComponent<ATTHelper>();
+  att->checkAtAwake = true;
+  att->attribution = Services::current ? Services::current->attribution : nullptr;
 
   GameObject* uiCamera = engine.CreateObject("UICamera");
   Camera* camera = uiCamera->AddComponent<Camera>();

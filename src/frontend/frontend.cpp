@@ -1,0 +1,255 @@
+#include "frontend/frontend.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <ostream>
+#include <thread>
+
+#include <spdlog/spdlog.h>
+
+#include "frontend/font.h"
+#include "frontend/gl_util.h"
+#include "frontend/input.h"
+#include "frontend/scene_renderer.h"
+#include "frontend/ui_renderer.h"
+#include "platform/app/application.h"
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Frontend::Impl {
+  GlyphAtlas atlas;
+  SceneRenderer scene;
+  UiRenderer ui{atlas};
+  RenderTarget multisampled;  // drawn into when anti-aliasing is on, then resolved
+  RenderTarget frame;         // the finished frame: the window's copy and screenshots come from it
+  InputRouter input;
+  FrontendRequests requests;
+  int samples = 0;
+  bool hasFrame = false;
+};
+
+Frontend::Frontend(Engine& engine, std::unique_ptr<Window> window, std::unique_ptr<Impl> impl,
+                   const FrontendOptions& options)
+    : engine_(engine), window_(std::move(window)), impl_(std::move(impl)), options_(options) {}
+
+Frontend::~Frontend() {
+  audio_.reset();  // its device goes before SDL does
+  impl_.reset();   // GL objects while the context lives
+}
+
+Frontend* Frontend::Attach(Engine& engine, std::unique_ptr<Window> window,
+                           const FrontendOptions& options, std::string& error) {
+  if (!window) {
+    error = "no window";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  if (!impl->scene.Init(error) || !impl->ui.Init(error)) return nullptr;
+  impl->scene.shadows = options.shadows;
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  impl->samples = options.msaaSamples > 1 ? std::min(options.msaaSamples, maxSamples) : 0;
+  if (impl->samples < 2) impl->samples = 0;
+  std::filesystem::path fonts = options.fontDir;
+  impl->atlas.Load(FontFace::Regular, (fonts / "DejaVuSans.ttf").string());
+  impl->atlas.Load(FontFace::Bold, (fonts / "DejaVuSans-Bold.ttf").string());
+
+  Application& app = engine.application();
+  app.headless = false;
+  int w = 0, h = 0;
+  window->GetDrawableSize(w, h);
+  if (w > 0 && h > 0) app.SetScreenSize(w, h);
+  return &engine.AddSystem<Frontend>(engine, std::move(window), std::move(impl), options);
+}
+
+// ---- the frame ---------------------------------------------------------------------------------
+
+void Frontend::BeforeFrame(Engine& engine) {
+  Application& app = engine.application();
+  int dw = 0, dh = 0, ww = 0, wh = 0;
+  window_->GetDrawableSize(dw, dh);
+  window_->GetSize(ww, wh);
+  // A minimised window reports nothing useful; the game keeps its last screen.
+  if (dw > 0 && dh > 0 && (app.screenWidth != dw || app.screenHeight != dh))
+    app.SetScreenSize(dw, dh);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) impl_->input.Handle(e, engine, ww, wh, dw, dh, impl_->requests);
+  if (impl_->requests.toggleStats) {
+    impl_->requests.toggleStats = false;
+    showStats = !showStats;
+  }
+  impl_->input.SampleDrive(engine);
+}
+
+void Frontend::Draw(Engine& engine) {
+  Impl& d = *impl_;
+  const Application& app = engine.application();
+  int w = app.screenWidth, h = app.screenHeight;
+  if (w <= 0 || h <= 0) return;
+  std::string error;
+  if (!d.frame.Resize(w, h, 0, error)) {
+    spdlog::error("frontend: {}", error);
+    return;
+  }
+  if (d.samples > 0 && !d.multisampled.Resize(w, h, d.samples, error)) {
+    spdlog::warn("frontend: no anti-aliasing ({})", error);
+    d.samples = 0;
+  }
+  GLuint target = d.samples > 0 ? d.multisampled.fbo() : d.frame.fbo();
+
+  SceneDrawStats scene;
+  d.scene.Render(engine, target, w, h, scene);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  UiDrawStats ui;
+  d.ui.Render(engine, w, h, ui);
+  stats_ = {scene.drawCalls + ui.drawCalls,
+            scene.triangles,
+            scene.renderers,
+            scene.particles,
+            scene.cameras,
+            ui.graphics};
+  if (showStats) DrawOverlay(w, h);
+
+  if (d.samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.multisampled.fbo());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frame.fbo());
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  int dw = 0, dh = 0;
+  window_->GetDrawableSize(dw, dh);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frame.fbo());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
+                    dw == w && dh == h ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  d.hasFrame = true;
+
+  if (d.requests.screenshot) {
+    d.requests.screenshot = false;
+    std::filesystem::path dir = options_.screenshotDir.empty() ? "." : options_.screenshotDir;
+    std::filesystem::path file = NextScreenshotPath(dir, std::chrono::system_clock::now());
+    if (SaveScreenshot(file, error))
+      spdlog::info("frontend: screenshot saved to {}", file.string());
+    else
+      spdlog::error("frontend: screenshot failed: {}", error);
+  }
+  if (audio_) audio_->AfterFrame(engine);
+}
+
+void Frontend::DrawOverlay(int width, int height) {
+  Impl& d = *impl_;
+  float scale = std::max(1.0f, static_cast<float>(height) / 720.0f);
+  double mean = frameTimes_.Mean();
+  char lines[3][160];
+  std::snprintf(lines[0], sizeof lines[0], "%.1f fps   %.2f ms   p99 %.2f ms",
+                mean > 0 ? 1.0 / mean : 0.0, mean * 1000, frameTimes_.Percentile(0.99) * 1000);
+  std::snprintf(lines[1], sizeof lines[1], "%d draws   %d triangles   %d shapes   %d particles",
+                stats_.drawCalls, stats_.triangles, stats_.renderers, stats_.particles);
+  std::snprintf(lines[2], sizeof lines[2], "%d cameras   %d UI graphics   %dx%d   shadows %s",
+                stats_.cameras, stats_.uiGraphics, width, height, d.scene.shadows ? "on" : "off");
+  float size = 14 * scale, lineH = size * 1.3f, pad = 8 * scale;
+  Rect box{pad, static_cast<float>(height) - pad - 3 * lineH - 2 * pad, 520 * scale,
+           3 * lineH + 2 * pad};
+  d.ui.AddRect(box, {0, 0, 0, 0.6f}, true);
+  for (int i = 0; i < 3; ++i) {
+    Rect line{box.x + pad, box.y + box.height - pad - static_cast<float>(i + 1) * lineH,
+              box.width - 2 * pad, lineH};
+    d.ui.AddLabel(lines[i], line, size, Color::white(), TextAnchor::MiddleLeft);
+  }
+  UiDrawStats ignored;
+  d.ui.Flush(width, height, ignored);
+}
+
+void Frontend::Present() {
+  window_->Swap();
+  int target = engine_.application().targetFrameRate;
+  double refresh = window_->refreshRate();
+  double fps = target > 0 ? target : refresh;
+  if (fps > 0 && options_.paceFrames) {
+    // With vsync the swap keeps time; the deadline only stops frames that come early (a 30 fps
+    // request, or a driver whose vsync does nothing).
+    double period = (window_->vsync() ? 0.95 : 1.0) / fps;
+    auto step =
+        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(period));
+    auto now = SteadyClock::now();
+    nextFrame_ += step;
+    if (nextFrame_ < now)
+      nextFrame_ = now;  // behind: start again from now rather than rush to catch up
+    else
+      std::this_thread::sleep_until(nextFrame_);
+  }
+  auto now = SteadyClock::now();
+  if (lastPresent_ != SteadyClock::time_point{})
+    frameTimes_.Add(std::chrono::duration<double>(now - lastPresent_).count());
+  lastPresent_ = now;
+}
+
+// ---- switches and pictures ---------------------------------------------------------------------
+
+bool Frontend::shadows() const {
+  return impl_->scene.shadows;
+}
+
+void Frontend::SetShadows(bool on) {
+  impl_->scene.shadows = on;
+}
+
+PixelImage Frontend::ReadFrame() const {
+  PixelImage img;
+  const Impl& d = *impl_;
+  if (!d.hasFrame || d.frame.width() <= 0) return img;
+  img.width = d.frame.width();
+  img.height = d.frame.height();
+  img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+  std::vector<uint8_t> rows(img.rgba.size());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frame.fbo());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL rows run bottom-up; pictures run top-down. Alpha is coverage bookkeeping, not content.
+  size_t stride = static_cast<size_t>(img.width) * 4;
+  for (int y = 0; y < img.height; ++y) {
+    const uint8_t* src = rows.data() + static_cast<size_t>(img.height - 1 - y) * stride;
+    uint8_t* dst = img.rgba.data() + static_cast<size_t>(y) * stride;
+    std::copy(src, src + stride, dst);
+    for (size_t x = 3; x < stride; x += 4) dst[x] = 255;
+  }
+  return img;
+}
+
+bool Frontend::SaveScreenshot(const std::filesystem::path& file, std::string& error) const {
+  return WritePng(ReadFrame(), file, error);
+}
+
+void Frontend::SetAudioDevice(std::unique_ptr<AudioDevice> device) {
+  audio_ = std::move(device);
+}
+
+// ---- the windowed run --------------------------------------------------------------------------
+
+int RunWindowed(Engine& engine, Frontend& frontend, const WindowedRun& run, std::ostream& err) {
+  Application& app = engine.application();
+  double start = engine.time().unscaledTimeAsDouble;
+  auto last = SteadyClock::now();
+  long frames = 0;
+  while (!app.quitRequested() && !engine.quitRequested()) {
+    if (run.frames && frames >= *run.frames) break;
+    if (run.seconds && engine.time().unscaledTimeAsDouble - start >= *run.seconds - 1e-9) break;
+    auto now = SteadyClock::now();
+    engine.Tick(std::chrono::duration<float>(now - last).count());
+    last = now;
+    frontend.Present();
+    ++frames;
+  }
+  if (run.screenshot) {
+    std::string error;
+    if (!frontend.SaveScreenshot(*run.screenshot, error)) {
+      err << "stuntline: screenshot not written: " << error << "\n";
+      return 1;
+    }
+    spdlog::info("frontend: screenshot of the last frame saved to {}", run.screenshot->string());
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Unit-sized meshes of the render model's primitives. A unit mesh fills the box [-0.5, 0.5]^3
+// (a plane lies at y = 0); PrimitiveScale stretches it to a renderer's size. Capsules cannot be
+// stretched without squashing their caps, so each cap-to-height ratio has its own mesh.
+// Triangles wind counter-clockwise seen from outside in a right-handed frame.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/render.h"
+
+struct MeshVertex {
+  float px, py, pz;  // position in the unit box
+  float nx, ny, nz;  // unit-space normal: the normal matrix takes it into the world
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;  // triangles
+};
+
+// Which mesh a renderer needs: the primitive, and for capsules the quantised ratio.
+struct MeshKey {
+  PrimitiveType type = PrimitiveType::Box;
+  int capsuleSteps = 0;  // capsules: diameter / height in 1/64ths (1..64); 0 for others
+  bool operator==(const MeshKey&) const = default;
+};
+
+MeshKey MeshKeyFor(PrimitiveType type, Vector3 size);
+MeshData BuildPrimitiveMesh(MeshKey key);
+Vector3 PrimitiveScale(PrimitiveType type, Vector3 size);  // unit box -> the shape's extents

@@ -1,0 +1,766 @@
+#include "frontend/scene_renderer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/render/render.h"
+
+namespace {
+
+// ---- shaders -----------------------------------------------------------------------------------
+
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+out vec4 vShadow;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMat * aNormal;
+  vLocal = aPos;
+  vLocalNormal = aNormal;
+  vShadow = uLightViewProj * world;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+in vec4 vShadow;
+out vec4 fragColor;
+
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uPattern;
+uniform vec3 uInk;
+uniform vec3 uSize;
+uniform float uMetallic;
+uniform int uOverlay;
+uniform int uReceiveShadows;
+
+uniform vec3 uCameraPos;
+uniform vec3 uAmbient;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform int uPointCount;
+uniform vec4 uPointPos[4];
+uniform vec4 uPointColor[4];
+uniform vec3 uSpotDir[4];
+
+uniform sampler2DShadow uShadowMap;
+uniform int uShadows;
+uniform float uShadowStrength;
+uniform float uShadowTexel;
+
+uniform int uFogMode;
+uniform vec3 uFogParams;  // density, start, end
+uniform vec3 uFogColor;
+
+float Ink(float d) {
+  float fw = max(fwidth(d), 1e-4);
+  return 1.0 - smoothstep(-fw, fw, d);
+}
+
+// Decal patterns, worked out on the shape's own faces in metres so they keep their proportions.
+float Pattern(int id, vec3 p, vec3 n) {
+  vec3 an = abs(n);
+  bool side = an.x >= an.y && an.x >= an.z;
+  bool top = !side && an.y >= an.z;
+  vec2 uv = side ? p.zy : (top ? p.zx : p.xy);
+  vec2 ext = 0.5 * (side ? uSize.zy : (top ? uSize.zx : uSize.xy));
+  float m = max(min(ext.x, ext.y), 1e-3);
+  if (id == 1) {  // two stripes over the top and the ends
+    if (side) return 0.0;
+    return Ink(abs(abs(p.x) - uSize.x * 0.13) - uSize.x * 0.06);
+  }
+  if (id == 2) {  // flames licking back from the front
+    float v = side ? p.y / max(uSize.y, 1e-3) : p.x / max(uSize.x, 1e-3);
+    float reach = uSize.z * (0.30 + 0.08 * sin(v * 37.0) + 0.05 * sin(v * 83.0 + 1.7));
+    return Ink((uSize.z * 0.5 - p.z) - reach);
+  }
+  if (id == 3) {  // a roundel with a "1"
+    if (!side && !top) return 0.0;
+    float r = 0.7 * m;
+    vec2 q = abs(uv);
+    float bar = max(q.x - r * 0.12, q.y - r * 0.55);
+    return Ink(max(length(uv) - r, -bar));
+  }
+  if (id == 4) {  // checker
+    float c = max(m * 0.5, 0.05);
+    vec2 cell = floor(uv / c);
+    return mod(cell.x + cell.y, 2.0);
+  }
+  if (id == 5) {  // a zigzag bolt along the length
+    float period = m * 1.2;
+    float t = fract(uv.x / period);
+    float zig = (abs(t - 0.5) * 2.0 - 0.5) * m * 0.6;
+    return Ink(abs(uv.y - zig) - m * 0.08);
+  }
+  if (id == 6) {  // polka dots
+    float c = max(m * 0.4, 0.05);
+    vec2 f = mod(uv, c) - 0.5 * c;
+    return Ink(length(f) - 0.28 * c);
+  }
+  return 0.0;
+}
+
+float Shadow() {
+  if (uShadows == 0 || uReceiveShadows == 0) return 1.0;
+  vec3 s = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (s.z >= 1.0 || s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0) return 1.0;
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      sum += texture(uShadowMap, vec3(s.xy + vec2(x, y) * uShadowTexel, s.z - 0.0015));
+  return mix(1.0, sum / 9.0, uShadowStrength);
+}
+
+void main() {
+  vec3 albedo = uColor.rgb;
+  float alpha = uColor.a;
+  if (uPattern > 0) {
+    float ink = Pattern(uPattern, vLocal * uSize, vLocalNormal);
+    if (uOverlay == 1) {
+      if (ink < 0.01) discard;
+      albedo = uInk;
+      alpha *= ink;
+    } else {
+      albedo = mix(albedo, uInk, ink);
+    }
+  }
+  vec3 N = normalize(vNormal);
+  if (!gl_FrontFacing) N = -N;
+  vec3 V = normalize(uCameraPos - vWorld);
+  float shin = mix(24.0, 160.0, uMetallic);
+  float specK = mix(0.10, 0.9, uMetallic);
+
+  vec3 color = uAmbient * albedo * (0.75 + 0.25 * N.y);
+  vec3 L = -uLightDir;
+  float ndl = max(dot(N, L), 0.0);
+  if (ndl > 0.0) {
+    vec3 H = normalize(L + V);
+    float spec = specK * pow(max(dot(N, H), 0.0), shin);
+    color += uLightColor * (albedo * ndl + spec) * Shadow();
+  }
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 toLight = uPointPos[i].xyz - vWorld;
+    float d = length(toLight);
+    float range = uPointPos[i].w;
+    if (d >= range) continue;
+    vec3 Lp = toLight / max(d, 1e-4);
+    float att = 1.0 - (d * d) / (range * range);
+    att *= att;
+    float cosCut = uPointColor[i].w;
+    if (cosCut > -1.5) att *= smoothstep(cosCut, cosCut + 0.05, dot(-Lp, uSpotDir[i]));
+    float n2 = max(dot(N, Lp), 0.0);
+    vec3 Hp = normalize(Lp + V);
+    color += uPointColor[i].rgb * att * (albedo * n2 + specK * pow(max(dot(N, Hp), 0.0), shin) * step(0.0001, n2));
+  }
+  color += uEmission;
+
+  if (uFogMode > 0) {
+    float d = length(uCameraPos - vWorld);
+    float f = 1.0;
+    if (uFogMode == 1) f = clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+    if (uFogMode == 2) f = exp(-uFogParams.x * d);
+    if (uFogMode == 3) f = exp(-(uFogParams.x * d) * (uFogParams.x * d));
+    color = mix(uFogColor, color, f);
+  }
+  fragColor = vec4(color, alpha);
+}
+)";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+out vec4 fragColor;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec4 near = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+  float y = dir.y;
+  vec3 c = y >= 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.4));
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+// Billboards and ribbons: camera-facing in view space, soft round edges for particles.
+const char* kSpriteVertex = R"(#version 330 core
+layout(location = 0) in vec3 aCenter;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aSize;
+uniform mat4 uView;
+uniform mat4 uProj;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vec4 v = uView * vec4(aCenter, 1.0);
+  v.xy += aCorner * aSize * 0.5;
+  vCorner = aCorner;
+  vColor = aColor;
+  gl_Position = uProj * v;
+}
+)";
+
+const char* kSpriteFragment = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, length(vCorner)));
+  if (a < 0.004) discard;
+  fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+struct SpriteVertex {
+  float x, y, z;     // centre (particles) or ribbon point, world
+  float cx, cy;      // corner in [-1, 1]; 0 for ribbons
+  float r, g, b, a;  // colour
+  float size;        // billboard size in metres; 0 for ribbons
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;
+};
+
+struct DrawItem {
+  const MeshRenderer* renderer;
+  const GameObject* object;
+  Matrix4x4 model;
+  float normal[9];
+  Vector3 scale;  // unit mesh -> shape extents (for patterns)
+  Vector3 bmin, bmax;
+  GpuMesh* mesh;
+};
+
+struct LightSetup {
+  Vector3 dir{0, -1, 0};  // the way the main light travels
+  Color color = Color::black();
+  bool hasMain = false;
+  bool castsShadows = false;
+  float shadowStrength = 1;
+  struct Point {
+    Vector3 pos;
+    float range;
+    Color color;
+    float cosCut;  // -2 for point lights
+    Vector3 spotDir;
+  };
+  std::vector<Point> points;
+};
+
+Color Scaled(Color c, float s) {
+  return {c.r * s, c.g * s, c.b * s, 1};
+}
+
+float Luminance(Color c) {
+  return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+
+void UnitBounds(const Matrix4x4& m, PrimitiveType type, Vector3& lo, Vector3& hi) {
+  lo = {INFINITY, INFINITY, INFINITY};
+  hi = {-INFINITY, -INFINITY, -INFINITY};
+  float yLo = type == PrimitiveType::Plane ? 0.0f : -0.5f;
+  float yHi = type == PrimitiveType::Plane ? 0.0f : 0.5f;
+  for (int i = 0; i < 8; ++i) {
+    Vector3 w = m.MultiplyPoint({i & 1 ? 0.5f : -0.5f, i & 2 ? yHi : yLo, i & 4 ? 0.5f : -0.5f});
+    lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+    hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+  }
+}
+
+// A GL-style view of a light or camera at `pos` looking along its +z.
+Matrix4x4 ViewFrom(Vector3 pos, Quaternion rot) {
+  Matrix4x4 view = Matrix4x4::TRS(pos, rot, Vector3::one()).inverse();
+  Matrix4x4 flip;
+  flip.at(2, 2) = -1;
+  return flip * view;
+}
+
+}  // namespace
+
+// ---- implementation ----------------------------------------------------------------------------
+
+struct SceneRenderer::Impl {
+  ShaderProgram lit, depth, sky, sprite;
+  ShadowTarget shadowMap;
+  StreamBuffer sprites;
+  GLuint emptyVao = 0;
+  std::map<int, GpuMesh> meshes;
+  std::vector<DrawItem> items;
+  std::vector<SpriteVertex> spriteVerts;
+  std::vector<SpriteVertex> ribbonVerts;
+  Matrix4x4 lightViewProj;
+  bool shadowReady = false;
+
+  ~Impl() {
+    for (auto& [key, m] : meshes) {
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ebo);
+      glDeleteVertexArrays(1, &m.vao);
+    }
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+  }
+
+  GpuMesh* Mesh(MeshKey key) {
+    int id = static_cast<int>(key.type) * 100 + key.capsuleSteps;
+    auto it = meshes.find(id);
+    if (it != meshes.end()) return &it->second;
+    MeshData data = BuildPrimitiveMesh(key);
+    GpuMesh m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ebo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    m.count = static_cast<GLsizei>(data.indices.size());
+    return &meshes.emplace(id, m).first->second;
+  }
+
+  void Gather(Engine& engine) {
+    items.clear();
+    for (MeshRenderer* r : engine.FindObjectsOfType<MeshRenderer>()) {
+      if (r->materialCount() == 0) continue;
+      DrawItem it;
+      it.renderer = r;
+      it.object = &r->gameObject();
+      it.scale = PrimitiveScale(r->primitive, r->size);
+      it.model = r->transform().localToWorldMatrix() *
+                 Matrix4x4::TRS(r->center, Quaternion::identity(), it.scale);
+      NormalMatrix(it.model, it.normal);
+      UnitBounds(it.model, r->primitive, it.bmin, it.bmax);
+      if (!std::isfinite(it.bmin.x + it.bmin.y + it.bmin.z + it.bmax.x + it.bmax.y + it.bmax.z))
+        continue;  // a NaN transform draws nothing rather than garbage
+      it.mesh = Mesh(MeshKeyFor(r->primitive, r->size));
+      items.push_back(it);
+    }
+  }
+
+  LightSetup Lights(Engine& engine, Vector3 cameraPos) {
+    LightSetup s;
+    float best = -1;
+    std::vector<std::pair<float, LightSetup::Point>> points;
+    for (Light* l : engine.FindObjectsOfType<Light>()) {
+      float intensity = std::max(0.0f, l->intensity);
+      if (l->type == LightType::Directional) {
+        float power = intensity * Luminance(l->color);
+        if (power > best) {
+          best = power;
+          s.hasMain = true;
+          s.dir = (l->transform().rotation() * Vector3::forward()).normalized();
+          s.color = Scaled(l->color, intensity);
+          s.castsShadows = l->shadows != LightShadows::None;
+          s.shadowStrength = Mathf::Clamp01(l->shadowStrength);
+        }
+        continue;
+      }
+      LightSetup::Point p;
+      p.pos = l->transform().position();
+      p.range = std::max(0.01f, l->range);
+      p.color = Scaled(l->color, intensity);
+      p.cosCut = -2;
+      if (l->type == LightType::Spot) {
+        p.cosCut = std::cos(Mathf::Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad);
+        p.spotDir = (l->transform().rotation() * Vector3::forward()).normalized();
+      }
+      points.push_back({Vector3::Distance(p.pos, cameraPos) - p.range, p});
+    }
+    // The four lights nearest the camera (by the edge of their reach) count.
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < points.size() && i < 4; ++i) s.points.push_back(points[i].second);
+    return s;
+  }
+
+  // Fits an orthographic light view around the part of the camera's view that gets shadows.
+  void RenderShadowMap(const LightSetup& lights, const Camera& cam, float distance, int size,
+                       SceneDrawStats& stats) {
+    std::string error;
+    shadowReady = false;
+    if (!shadowMap.Resize(size, error)) return;
+    float reach = std::min(distance, cam.farClipPlane);
+    Vector3 camPos = cam.transform().position();
+    Vector3 center = camPos + cam.transform().forward() * (reach * 0.5f);
+    float radius = reach * 0.6f;
+    Quaternion rot = Quaternion::LookRotation(
+        lights.dir, std::fabs(lights.dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
+    // Snap the centre to whole texels in light space, so shadow edges do not crawl as the
+    // camera moves.
+    float texel = 2 * radius / static_cast<float>(size);
+    Vector3 local = Quaternion::Inverse(rot) * center;
+    local.x = std::floor(local.x / texel) * texel;
+    local.y = std::floor(local.y / texel) * texel;
+    center = rot * local;
+    Vector3 eye = center - lights.dir * (radius * 3);
+    Matrix4x4 view = ViewFrom(eye, rot);
+    Matrix4x4 proj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.1f, radius * 6);
+    lightViewProj = proj * view;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo());
+    glViewport(0, 0, size, size);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    depth.Use();
+    depth.Set("uLightViewProj", lightViewProj);
+    Vector4 planes[6];
+    FrustumPlanes(lightViewProj, planes);
+    for (const DrawItem& it : items) {
+      if (!it.renderer->castShadows || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
+      MaterialPtr m = it.renderer->sharedMaterial(0);
+      if (m && m->color.a < 0.5f) continue;  // glass and ghosts cast none
+      depth.Set("uModel", it.model);
+      glBindVertexArray(it.mesh->vao);
+      glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+      ++stats.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowReady = true;
+  }
+
+  void GatherSprites(Engine& engine) {
+    spriteVerts.clear();
+    ribbonVerts.clear();
+    static const float kCorners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    for (ParticleSystem* ps : engine.FindObjectsOfType<ParticleSystem>()) {
+      for (const Particle& p : ps->particles()) {
+        Vector3 w = ps->WorldPosition(p);
+        // Fade out over the last third of a life, so particles do not pop.
+        float fade = p.lifetime > 0 ? Mathf::Clamp01(p.remaining / (p.lifetime * 0.33f)) : 1.0f;
+        for (auto& c : kCorners)
+          spriteVerts.push_back({w.x, w.y, w.z, c[0], c[1], p.color.r, p.color.g, p.color.b,
+                                 p.color.a * fade, p.size});
+      }
+    }
+    double now = engine.time().timeAsDouble;
+    for (TrailRenderer* tr : engine.FindObjectsOfType<TrailRenderer>()) {
+      const auto& pts = tr->points();
+      if (pts.size() < 2 || tr->time <= 0) continue;
+      for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const TrailPoint& a = pts[i];
+        const TrailPoint& b = pts[i + 1];
+        auto age = [&](const TrailPoint& p) {
+          return Mathf::Clamp01(static_cast<float>((now - p.born) / tr->time));
+        };
+        float ta = age(a), tb = age(b);
+        // Trails lie flat on what they mark (skids); a vertical segment gets a sideways one.
+        Vector3 along = (b.position - a.position).normalized();
+        Vector3 side = Vector3::Cross(Vector3::up(), along).normalized();
+        if (side.sqrMagnitude() < 0.5f) side = Vector3::right();
+        auto edge = [&](Vector3 p, float t, float s) {
+          float w = Mathf::Lerp(tr->startWidth, tr->endWidth, t) * 0.5f;
+          Color c = Color::Lerp(tr->startColor, tr->endColor, t);
+          Vector3 q = p + side * (w * s) + Vector3::up() * 0.01f;
+          return SpriteVertex{q.x, q.y, q.z, 0, 0, c.r, c.g, c.b, c.a, 0};
+        };
+        SpriteVertex a0 = edge(a.position, ta, -1), a1 = edge(a.position, ta, 1);
+        SpriteVertex b0 = edge(b.position, tb, -1), b1 = edge(b.position, tb, 1);
+        for (const SpriteVertex& v : {a0, a1, b1, a0, b1, b0}) ribbonVerts.push_back(v);
+      }
+    }
+  }
+
+  void DrawSprites(const std::vector<SpriteVertex>& verts, const Matrix4x4& view,
+                   const Matrix4x4& proj, SceneDrawStats& stats) {
+    if (verts.empty()) return;
+    sprite.Use();
+    sprite.Set("uView", view);
+    sprite.Set("uProj", proj);
+    sprites.Upload(verts.data(), verts.size() * sizeof(SpriteVertex));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(verts.size() / 3);
+  }
+};
+
+SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
+SceneRenderer::~SceneRenderer() = default;
+
+int SceneRenderer::PatternId(const std::string& texture) {
+  std::string t;
+  for (char ch : texture) t += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (t.find("stripe") != std::string::npos) return 1;
+  if (t.find("flame") != std::string::npos) return 2;
+  if (t.find("number") != std::string::npos) return 3;
+  if (t.find("checker") != std::string::npos) return 4;
+  if (t.find("lightning") != std::string::npos) return 5;
+  if (t.find("dot") != std::string::npos) return 6;
+  return 0;
+}
+
+bool SceneRenderer::Init(std::string& error) {
+  Impl& d = *impl_;
+  if (!d.lit.Build("lit", kLitVertex, kLitFragment, error)) return false;
+  if (!d.depth.Build("shadow", kDepthVertex, kDepthFragment, error)) return false;
+  if (!d.sky.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
+  if (!d.sprite.Build("sprite", kSpriteVertex, kSpriteFragment, error)) return false;
+  d.sprites.Init(sizeof(SpriteVertex));
+  d.sprites.Attribute(0, 3, offsetof(SpriteVertex, x));
+  d.sprites.Attribute(1, 2, offsetof(SpriteVertex, cx));
+  d.sprites.Attribute(2, 4, offsetof(SpriteVertex, r));
+  d.sprites.Attribute(3, 1, offsetof(SpriteVertex, size));
+  glGenVertexArrays(1, &d.emptyVao);
+  d.lit.Use();
+  d.lit.Set("uShadowMap", 0);
+  return true;
+}
+
+void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
+                           SceneDrawStats& stats) {
+  Impl& d = *impl_;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  std::vector<Camera*> cameras = Camera::allCameras(engine);
+  // A full-screen camera that clears hides everything drawn before it: start there.
+  size_t first = 0;
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    const Camera* c = cameras[i];
+    bool clears =
+        c->clearFlags == CameraClearFlags::Skybox || c->clearFlags == CameraClearFlags::SolidColor;
+    if (clears && c->rect.x <= 0 && c->rect.y <= 0 && c->rect.x + c->rect.width >= 1 &&
+        c->rect.y + c->rect.height >= 1)
+      first = i;
+  }
+  if (cameras.empty()) return;
+
+  d.Gather(engine);
+  d.GatherSprites(engine);
+  RenderSettings look;
+  if (auto* rs = engine.GetSystem<RenderSystem>()) look = rs->active();
+
+  // Shadows are fitted to the camera that ends up on top.
+  Camera* lead = cameras.back();
+  LightSetup lights = d.Lights(engine, lead->transform().position());
+  bool useShadows = shadows && lights.hasMain && lights.castsShadows && shadowMapSize > 0;
+  if (useShadows) d.RenderShadowMap(lights, *lead, shadowDistance, shadowMapSize, stats);
+  useShadows = useShadows && d.shadowReady;
+
+  for (size_t ci = first; ci < cameras.size(); ++ci) {
+    Camera& cam = *cameras[ci];
+    Rect px = cam.pixelRect();
+    int vx = static_cast<int>(std::lround(px.x)), vy = static_cast<int>(std::lround(px.y));
+    int vw = static_cast<int>(std::lround(px.width)), vh = static_cast<int>(std::lround(px.height));
+    if (vw <= 0 || vh <= 0) continue;
+    ++stats.cameras;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glDepthMask(GL_TRUE);
+
+    Matrix4x4 view = cam.worldToCameraMatrix();
+    Matrix4x4 proj = cam.projectionMatrix();
+    Matrix4x4 viewProj = proj * view;
+    Vector3 camPos = cam.transform().position();
+
+    switch (cam.clearFlags) {
+      case CameraClearFlags::Skybox:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        d.sky.Use();
+        d.sky.Set("uInvViewProj", viewProj.inverse());
+        d.sky.Set("uCameraPos", camPos);
+        d.sky.SetRgb("uTop", look.skyTopColor);
+        d.sky.SetRgb("uHorizon", look.skyHorizonColor);
+        d.sky.SetRgb("uBottom", look.skyBottomColor);
+        glBindVertexArray(d.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glDepthMask(GL_TRUE);
+        break;
+      case CameraClearFlags::SolidColor:
+        glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClearFlags::Depth:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClearFlags::Nothing:
+        break;
+    }
+
+    ShaderProgram& lit = d.lit;
+    lit.Use();
+    lit.Set("uViewProj", viewProj);
+    lit.Set("uCameraPos", camPos);
+    lit.SetRgb("uAmbient", look.ambientLight);
+    lit.Set("uLightDir", lights.dir);
+    lit.SetRgb("uLightColor", lights.hasMain ? lights.color : Color::black());
+    int np = static_cast<int>(lights.points.size());
+    lit.Set("uPointCount", np);
+    for (int i = 0; i < np; ++i) {
+      const auto& p = lights.points[static_cast<size_t>(i)];
+      std::string idx = "[" + std::to_string(i) + "]";
+      glUniform4f(lit.Loc(("uPointPos" + idx).c_str()), p.pos.x, p.pos.y, p.pos.z, p.range);
+      glUniform4f(lit.Loc(("uPointColor" + idx).c_str()), p.color.r, p.color.g, p.color.b,
+                  p.cosCut);
+      lit.Set(("uSpotDir" + idx).c_str(), p.spotDir);
+    }
+    lit.Set("uShadows", useShadows ? 1 : 0);
+    lit.Set("uShadowStrength", lights.shadowStrength);
+    lit.Set("uShadowTexel", 1.0f / static_cast<float>(std::max(1, shadowMapSize)));
+    lit.Set("uLightViewProj", d.lightViewProj);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, useShadows ? d.shadowMap.texture() : 0);
+    int fogMode = 0;
+    if (look.fog)
+      fogMode = look.fogMode == FogMode::Linear ? 1 : look.fogMode == FogMode::Exponential ? 2 : 3;
+    lit.Set("uFogMode", fogMode);
+    lit.Set("uFogParams", Vector3{look.fogDensity, look.fogStartDistance, look.fogEndDistance});
+    lit.SetRgb("uFogColor", look.fogColor);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The game's frame is left-handed; the camera's z flip mirrors every triangle's winding.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+
+    Vector4 planes[6];
+    FrustumPlanes(viewProj, planes);
+    struct Blended {
+      const DrawItem* item;
+      int slot;
+      float distance;
+    };
+    std::vector<Blended> blended;
+    auto drawSlot = [&](const DrawItem& it, const Material& m, int slot) {
+      bool overlay = slot > 0;
+      int pattern = PatternId(m.texture);
+      Color ink;
+      if (m.HasColor("_PatternColor")) {
+        ink = m.GetColor("_PatternColor");
+      } else {
+        ink = Luminance(m.color) > 0.5f ? Scaled(m.color, 0.18f)
+                                        : Color::Lerp(m.color, Color::white(), 0.75f);
+      }
+      Color emission = m.HasColor("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black();
+      lit.Set("uModel", it.model);
+      glUniformMatrix3fv(lit.Loc("uNormalMat"), 1, GL_FALSE, it.normal);
+      lit.Set("uColor", m.color);
+      lit.SetRgb("uEmission", emission);
+      lit.Set("uPattern", pattern);
+      lit.SetRgb("uInk", ink);
+      lit.Set("uSize", it.scale);
+      lit.Set("uMetallic", Mathf::Clamp01(m.GetFloat("_Metallic")));
+      lit.Set("uOverlay", overlay ? 1 : 0);
+      lit.Set("uReceiveShadows", it.renderer->receiveShadows ? 1 : 0);
+      if (it.renderer->primitive == PrimitiveType::Plane)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
+      glBindVertexArray(it.mesh->vao);
+      glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+      ++stats.drawCalls;
+      stats.triangles += it.mesh->count / 3;
+    };
+
+    glDisable(GL_BLEND);
+    for (const DrawItem& it : d.items) {
+      if (cam.Culls(*it.object) || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
+      ++stats.renderers;
+      int slots = it.renderer->materialCount();
+      for (int s = 0; s < slots; ++s) {
+        MaterialPtr m = it.renderer->sharedMaterial(s);
+        if (!m || m->color.a <= 0.001f) continue;
+        // Overlays and see-through surfaces wait for the blended pass.
+        if (s > 0 || m->color.a < 0.999f) {
+          Vector3 c = (it.bmin + it.bmax) * 0.5f;
+          blended.push_back({&it, s, Vector3::Distance(c, camPos)});
+          continue;
+        }
+        drawSlot(it, *m, s);
+      }
+    }
+    std::stable_sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) {
+      if (a.distance != b.distance) return a.distance > b.distance;
+      return a.slot < b.slot;
+    });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    for (const Blended& b : blended) {
+      MaterialPtr m = b.item->renderer->sharedMaterial(b.slot);
+      // Overlays sit on the surface below them; lift them a little towards the camera.
+      glPolygonOffset(b.slot > 0 ? -1.0f : 0.0f, b.slot > 0 ? -2.0f : 0.0f);
+      glDepthMask(b.slot > 0 && m->color.a >= 0.999f ? GL_TRUE : GL_FALSE);
+      drawSlot(*b.item, *m, b.slot);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    d.DrawSprites(d.ribbonVerts, view, proj, stats);
+    d.DrawSprites(d.spriteVerts, view, proj, stats);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  stats.particles = static_cast<int>(d.spriteVerts.size() / 6);
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+}

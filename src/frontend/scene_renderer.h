@@ -1,0 +1,51 @@
+#pragma once
+// Draws the render model (src/platform/render) into the bound frame buffer: every enabled
+// camera in depth order, the gradient sky, lit primitives with decal patterns, a shadow map
+// from the main directional light, fog, particles and trails.
+//
+// Material conventions the renderer reads:
+//   color            the surface colour; alpha below 1 is drawn blended after the opaque pass
+//   "_EmissionColor" added after lighting (lamps, neon)
+//   "_PatternColor"  ink of a decal pattern; without it the ink contrasts with `color`
+//   "_Metallic"      float in [0, 1]: a tighter, stronger highlight
+//   texture          decal pattern by name: "stripes", "flames", "number", "checker",
+//                    "lightning", "dots"; other names draw plain colour
+//   slots 1..n       overlays on the same shape: a patterned overlay shows only its ink
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/gl_util.h"
+#include "frontend/primitive_mesh.h"
+
+class Engine;
+
+struct SceneDrawStats {
+  int drawCalls = 0;
+  int triangles = 0;
+  int renderers = 0;  // shapes drawn after culling, summed over cameras
+  int particles = 0;
+  int cameras = 0;
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer();
+  ~SceneRenderer();
+  bool Init(std::string& error);  // shaders and the shadow map; needs a current context
+
+  bool shadows = true;        // shadow map from the main directional light (the game's setting)
+  int shadowMapSize = 2048;   // texels along each side
+  float shadowDistance = 80;  // metres in front of the camera that get shadows
+
+  // Draws into the frame buffer `fbo` of width x height pixels (the application's screen).
+  void Render(Engine& engine, GLuint fbo, int width, int height, SceneDrawStats& stats);
+
+  // Pattern id of a material texture name (0: none); exposed for tests.
+  static int PatternId(const std::string& texture);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,241 @@
+// The frame as a player sees it: a small scene and UI drawn in a hidden window, read back.
+
+#include <set>
+
+#include "frontend_fixture.h"
+
+namespace {
+bool Reddish(Rgb c) {
+  return c.r > 120 && c.r > 2 * c.g && c.r > 2 * c.b;
+}
+int Luma(Rgb c) {
+  return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+}
+}  // namespace
+
+TEST_F(FrontendTest, DrawsTheSceneAndTheUiOverIt) {
+  ASSERT_TRUE(Open());
+  MakeCamera({0, 2, -6}, {0, 0.5f, 0});
+  MakeSun({50, 30, 0});
+  MakeShape(PrimitiveType::Plane, {0, 0, 0}, {40, 1, 40}, {0.35f, 0.55f, 0.30f, 1});
+  MakeShape(PrimitiveType::Box, {0, 0.5f, 0}, {1.2f, 1.2f, 1.2f}, {0.9f, 0.1f, 0.1f, 1});
+  GameObject* canvas = MakeCanvas();
+  Image* panel = Panel(canvas, {10, 10, 200, 50}, {0.1f, 0.1f, 0.45f, 1}, "panel");
+  GameObject* label = Box(&panel->gameObject(), {0, 0, 200, 50}, "Label");
+  Text* text = label->AddComponent<Text>();
+  text->text = "HELLO";
+  text->fontSize = 30;
+  text->alignment = TextAnchor::MiddleCenter;
+  engine.RunFrames(2);
+
+  PixelImage img = frontend->ReadFrame();
+  ASSERT_EQ(img.width, 320);
+  ASSERT_EQ(img.height, 240);
+  EXPECT_EQ(engine.application().screenWidth, 320);
+
+  std::set<int> colours;
+  for (int y = 0; y < img.height; y += 4)
+    for (int x = 0; x < img.width; x += 4) {
+      Rgb c = At(img, x, y);
+      colours.insert((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+    }
+  EXPECT_GT(colours.size(), 20u) << "the frame is nearly one colour";
+
+  // The box sits where the camera looks.
+  EXPECT_GT(Count(img, {150, 110, 20, 20}, Reddish), 300);
+  EXPECT_EQ(Count(img, {0, 200, 320, 40}, Reddish), 0) << "sky above the box is not red";
+
+  // Text: white ink in the middle of the panel, plain panel colour at its edges.
+  int ink =
+      Count(img, {50, 20, 120, 30}, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; });
+  EXPECT_GT(ink, 150);
+  EXPECT_TRUE(Near(At(img, 25, 35), {26, 26, 115})) << "panel colour beside the text";
+  EXPECT_EQ(Count(img, {12, 12, 30, 46}, [](Rgb c) { return c.r > 200; }), 0);
+  // The rounded corner leaves the scene behind it.
+  EXPECT_FALSE(Near(At(img, 10, 10), {26, 26, 115}, 20));
+}
+
+TEST_F(FrontendTest, ShadowsDarkenTheGroundBesideTheBox) {
+  ASSERT_TRUE(Open());
+  Camera* cam = MakeCamera({0, 6, -6}, {0, 0, 0});
+  // Light from the left and above: the shadow falls on the right of the box.
+  MakeSun({40, 90, 0});
+  MakeShape(PrimitiveType::Plane, {0, 0, 0}, {40, 1, 40}, {0.8f, 0.8f, 0.8f, 1});
+  MakeShape(PrimitiveType::Box, {0, 1, 0}, {1, 2, 1}, {0.9f, 0.1f, 0.1f, 1});
+  Vector3 spot = cam->WorldToScreenPoint({1.4f, 0, 0});
+  Vector3 lit = cam->WorldToScreenPoint({-1.4f, 0, 0});
+
+  engine.RunFrames(1);
+  PixelImage on = frontend->ReadFrame();
+  frontend->SetShadows(false);
+  engine.RunFrames(1);
+  PixelImage off = frontend->ReadFrame();
+
+  int sx = static_cast<int>(spot.x), sy = static_cast<int>(spot.y);
+  int lx = static_cast<int>(lit.x), ly = static_cast<int>(lit.y);
+  EXPECT_LT(Luma(At(on, sx, sy)), Luma(At(off, sx, sy)) - 40) << "no shadow where it falls";
+  EXPECT_NEAR(Luma(At(on, lx, ly)), Luma(At(off, lx, ly)), 4) << "the sunny side changed";
+}
+
+TEST_F(FrontendTest, CamerasDrawInDepthOrderInTheirViewports) {
+  ASSERT_TRUE(Open());
+  Camera* back = MakeCamera({0, 0, -5}, {0, 0, 0});
+  back->clearFlags = CameraClearFlags::SolidColor;
+  back->backgroundColor = {1, 0, 0, 1};
+  back->depth = 0;
+  Camera* right = MakeCamera({0, 0, -5}, {0, 0, 0});
+  right->clearFlags = CameraClearFlags::SolidColor;
+  right->backgroundColor = {0, 0, 1, 1};
+  right->depth = 1;
+  right->rect = {0.5f, 0, 0.5f, 1};
+  // Made first but deepest-lowest: a full-screen camera under both, wholly hidden.
+  Camera* hidden = MakeCamera({0, 0, -5}, {0, 0, 0});
+  hidden->clearFlags = CameraClearFlags::SolidColor;
+  hidden->backgroundColor = {0, 1, 0, 1};
+  hidden->depth = -1;
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+  EXPECT_TRUE(Near(At(img, 40, 120), {255, 0, 0}, 2));
+  EXPECT_TRUE(Near(At(img, 280, 120), {0, 0, 255}, 2));
+  EXPECT_EQ(Count(img, {0, 0, 320, 240}, [](Rgb c) { return c.g > 100; }), 0);
+  EXPECT_EQ(frontend->lastStats().cameras, 2);
+}
+
+TEST_F(FrontendTest, DecalPatternsAndParticlesShow) {
+  ASSERT_TRUE(Open());
+  MakeCamera({0, 0, -3}, {0, 0, 0});
+  MakeSun({0, 0, 0});  // straight along +z: onto the faces the camera sees
+  MeshRenderer* wall = MakeShape(PrimitiveType::Box, {0, 0, 0}, {6, 6, 0.2f}, Color::white());
+  Material& m = wall->material();
+  m.texture = "checker";
+  m.SetColor("_PatternColor", {0, 0, 0, 1});
+
+  GameObject* fx = engine.CreateObject("Sparks");
+  fx->transform().SetPosition({0.6f, 0, -1.5f});
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->startColor = {0, 1, 0, 1};
+  ps->startSpeed = 0;
+  ps->startSize = 0.4f;
+  ps->startLifetime = 10;
+  ps->rateOverTime = 0;
+  ps->Emit(5);
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+
+  Rect left{20, 60, 120, 120};
+  int bright = Count(img, left, [](Rgb c) { return Luma(c) > 150; });
+  int dark = Count(img, left, [](Rgb c) { return Luma(c) < 40; });
+  EXPECT_GT(bright, 1000) << "no body colour";
+  EXPECT_GT(dark, 1000) << "no pattern ink";
+  EXPECT_GT(
+      Count(img, {160, 0, 160, 240}, [](Rgb c) { return c.g > 150 && c.r < 100 && c.b < 100; }), 20)
+      << "no particles";
+  EXPECT_EQ(frontend->lastStats().particles, 5);
+}
+
+TEST_F(FrontendTest, UiFillsGroupsAndDrawOrder) {
+  ASSERT_TRUE(Open());
+  GameObject* canvas = MakeCanvas();
+  Panel(canvas, {0, 0, 320, 240}, Color::black());
+  // A bar filled halfway from the left.
+  Image* bar = Panel(canvas, {20, 200, 200, 20}, Color::white());
+  bar->type = ImageType::Filled;
+  bar->fillMethod = FillMethod::Horizontal;
+  bar->SetFillAmount(0.5f);
+  // A quarter of a radial fill, clockwise from the top: the top-right quarter.
+  Image* dial = Panel(canvas, {20, 60, 100, 100}, Color::white());
+  dial->type = ImageType::Filled;
+  dial->fillMethod = FillMethod::Radial360;
+  dial->fillOrigin = 2;
+  dial->SetFillAmount(0.25f);
+  // A faded group: half-visible red.
+  GameObject* group = Box(canvas, {160, 60, 60, 60});
+  group->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  Panel(group, {0, 0, 60, 60}, Color::red());
+  // Later siblings draw on top.
+  Panel(canvas, {240, 60, 60, 60}, Color::blue());
+  Panel(canvas, {260, 60, 60, 60}, Color::green());
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+
+  EXPECT_TRUE(Near(At(img, 60, 210), {255, 255, 255}, 2));
+  EXPECT_TRUE(Near(At(img, 180, 210), {0, 0, 0}, 2));
+  EXPECT_TRUE(Near(At(img, 90, 130), {255, 255, 255}, 2)) << "top-right quarter";
+  EXPECT_TRUE(Near(At(img, 50, 130), {0, 0, 0}, 2)) << "top-left quarter";
+  EXPECT_TRUE(Near(At(img, 90, 90), {0, 0, 0}, 2)) << "bottom-right quarter";
+  EXPECT_TRUE(Near(At(img, 190, 90), {128, 0, 0}, 3));
+  EXPECT_TRUE(Near(At(img, 250, 90), {0, 0, 255}, 2));
+  EXPECT_TRUE(Near(At(img, 270, 90), {0, 255, 0}, 2));
+}
+
+TEST_F(FrontendTest, IconsAreShapesNotBlocks) {
+  ASSERT_TRUE(Open());
+  GameObject* canvas = MakeCanvas();
+  Panel(canvas, {0, 0, 320, 240}, Color::black());
+  const char* sprites[] = {"coin", "star", "lock", "ads", "icon"};
+  for (int i = 0; i < 5; ++i)
+    Panel(canvas, {10.0f + 60 * i, 90, 50, 50}, Color::white(), sprites[i]);
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+  for (int i = 0; i < 5; ++i) {
+    Rect r{10.0f + 60 * i, 90, 50, 50};
+    int covered = Count(img, r, [](Rgb c) { return Luma(c) > 30; });
+    // Each icon covers some of its box but not all of it: a shape, not a plain rectangle.
+    EXPECT_GT(covered, 300) << sprites[i];
+    EXPECT_LT(covered, 2400) << sprites[i];
+  }
+}
+
+TEST_F(FrontendTest, MissingFontsDrawBoxes) {
+  FrontendOptions o = Defaults();
+  o.fontDir = (dir_ / "no-fonts").string();
+  LogCapture log;
+  ASSERT_TRUE(Open(o));
+  EXPECT_TRUE(log.Contains("cannot read the font"));
+  GameObject* canvas = MakeCanvas();
+  Panel(canvas, {0, 0, 320, 240}, Color::black());
+  Text* t = Box(canvas, {20, 100, 280, 40})->AddComponent<Text>();
+  t->text = "Boxes";
+  t->fontSize = 24;
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+  EXPECT_GT(Count(img, {20, 100, 280, 40}, [](Rgb c) { return c.r > 100; }), 100);
+}
+
+TEST_F(FrontendTest, PointLightsAndFogFollowTheSceneSettings) {
+  ASSERT_TRUE(Open());
+  engine.scenes().Register("Night", [](Engine&, Scene&) {});
+  Scene* night = engine.scenes().LoadSceneNow("Night");
+  ASSERT_NE(night, nullptr);
+  RenderSettings& look = Render(engine).SettingsFor(*night);
+  look.ambientLight = Color::black();
+  look.fog = true;
+  look.fogMode = FogMode::Linear;
+  look.fogStartDistance = 20;
+  look.fogEndDistance = 30;
+  look.fogColor = {0, 0, 1, 1};
+  Camera* cam = MakeCamera({0, 8, -8}, {0, 0, 8});
+  cam->clearFlags = CameraClearFlags::SolidColor;
+  cam->backgroundColor = Color::black();
+  MakeShape(PrimitiveType::Plane, {0, 0, 20}, {40, 1, 60}, Color::white());
+  GameObject* lamp = engine.CreateObject("Lamp");
+  lamp->transform().SetPosition({0, 1, 0});
+  Light* l = lamp->AddComponent<Light>();
+  l->type = LightType::Point;
+  l->color = Color::red();
+  l->range = 4;
+  l->intensity = 2;
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+
+  auto px = [&](Vector3 world) {
+    Vector3 s = cam->WorldToScreenPoint(world);
+    return At(img, static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  Rgb under = px({0, 0, 0}), beside = px({6, 0, 0}), far = px({0, 0, 40});
+  EXPECT_GT(under.r, 150) << "lit by the lamp";
+  EXPECT_LT(under.g, 20);
+  EXPECT_LT(beside.r, 10) << "outside its range";
+  EXPECT_GT(far.b, 200) << "fogged";
+  EXPECT_LT(far.r + far.g, 20);
+}
