@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_kind.h"
+
 namespace {
 
 using nlohmann::json;
@@ -32,25 +34,7 @@ std::string Quote(const std::string& s) {
 }
 
 std::string KindOf(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return "true or false";
-    case json::value_t::string:
-      return "a string";
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::object:
-      return "an object";
-    case json::value_t::number_float:
-      return "a fractional number";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return "an integer";
-    default:
-      return "something else";
-  }
+  return JsonKindName(v, JsonNumbers::Apart);
 }
 
 [[noreturn]] void WrongKind(const json& v, const std::string& path, const char* expected) {

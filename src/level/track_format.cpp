@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_kind.h"
+
 namespace {
 
 using nlohmann::json;
@@ -71,24 +73,7 @@ std::string Step(const std::string& path, size_t index) {
 }
 
 std::string KindOf(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return "true or false";
-    case json::value_t::string:
-      return "a string";
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::object:
-      return "an object";
-    case json::value_t::number_float:
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return "a number";
-    default:
-      return "something else";
-  }
+  return JsonKindName(v, JsonNumbers::Together);
 }
 
 // ---- plain values
