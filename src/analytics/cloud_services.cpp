@@ -185,7 +185,14 @@ void CloudServices::FetchComplete() {
       try {
         // false only means nothing new became active, which still leaves valid values to apply.
         services->remoteConfig->Activate(
-            [post](bool) { post([](CloudServices& self) { self.SetAllKeys(); }); });
+            [post](bool) { post([](CloudServices& self) { self.SetAllKeys(); }); },
+            [post](const std::string& error) {
+              // A fetch whose values could not be made active is a failed fetch.
+              post([error](CloudServices&) {
+                RemoteStatus.store(CloudServicesStatus::UnkownError);
+                spdlog::error("[Cloudry Remote] Activation failed: {}", error);
+              });
+            });
       } catch (const std::exception& e) {
         // A fetch whose values could not be made active is a failed fetch, not a success.
         RemoteStatus.store(CloudServicesStatus::UnkownError);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <thread>
 
@@ -217,6 +219,20 @@ TEST(CloudServices, AnActivationWithNothingNewStillApplies) {
   ASSERT_TRUE(world.RunUntil([&] { return world.controller->adnovaLoading; }));
   EXPECT_EQ(CloudServices::RemoteStatus.load(), CloudServicesStatus::Initialized);
   EXPECT_EQ(world.controller->_player.remoteConfig.MaxRevive, 6);
+}
+
+TEST(CloudServices, AFailedActivationIsAFailedFetch) {
+  RuleSource source(Source::File, R"({"MaxRevive": 6})");
+  CloudWorld world(Options(source.url()));
+  // The active values are kept in the data folder; a folder in the file's place makes that fail.
+  std::filesystem::create_directories(world.services.dir.path() / "remote-config.json" / "x");
+  LogCapture log;
+  ASSERT_TRUE(world.RunUntilRemoteSettled());
+  world.Settle();
+  EXPECT_EQ(CloudServices::RemoteStatus.load(), CloudServicesStatus::UnkownError);
+  EXPECT_EQ(log.Count("[Cloudry Remote] Activation failed"), 1u);
+  EXPECT_EQ(world.controller->_player.remoteConfig.MaxRevive, RemoteConfig{}.MaxRevive);
+  EXPECT_FALSE(world.controller->adnovaLoading);
 }
 
 TEST(CloudServices, AThrottledFetchChangesNoRuleAndStartsNothing) {

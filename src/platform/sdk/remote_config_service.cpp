@@ -351,23 +351,35 @@ FetchInfo RemoteConfigService::AskSource(std::chrono::seconds cacheAge, bool onl
   return ok;
 }
 
-void RemoteConfigService::Activate(std::function<void(bool activated)> done) {
-  worker_.Post([this, done = std::move(done)] {
-    bool activated = RunActivate();
-    if (done) done(activated);
+void RemoteConfigService::Activate(std::function<void(bool activated)> done,
+                                   std::function<void(const std::string& error)> failed) {
+  worker_.Post([this, done = std::move(done), failed = std::move(failed)] {
+    std::string error;
+    std::optional<bool> activated = RunActivate(&error);
+    if (!activated) {
+      if (failed) failed(error);
+      return;
+    }
+    if (done) done(*activated);
   });
 }
 
-bool RemoteConfigService::RunActivate() {
+std::optional<bool> RemoteConfigService::RunActivate(std::string* error) {
+  // Fetch and activation both run on the worker, so nothing changes `fetched_` in between.
   Values toStore;
   {
     std::lock_guard lock(mutex_);
     if (!fetched_ || fetchedIsActive_) return false;
-    active_ = *fetched_;
-    fetchedIsActive_ = true;
-    toStore = active_;
+    toStore = *fetched_;
   }
-  Store(toStore);
+  // Values that could not be kept would be gone at the next start: they do not become active.
+  if (!config_.dataDir.empty() && !Store(toStore)) {
+    *error = "the fetched values could not be stored";
+    return std::nullopt;
+  }
+  std::lock_guard lock(mutex_);
+  active_ = std::move(toStore);
+  fetchedIsActive_ = true;
   return true;
 }
 

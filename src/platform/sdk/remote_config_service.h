@@ -93,8 +93,10 @@ class RemoteConfigService {
   // cacheAge 0 always asks the source; otherwise values fetched less than cacheAge ago answer.
   void Fetch(std::chrono::seconds cacheAge, std::function<void(const FetchInfo&)> done = {});
   // Makes the fetched values active and stores them. true: something new became active; false:
-  // nothing new (already active, or nothing fetched) -- not a failure.
-  void Activate(std::function<void(bool activated)> done = {});
+  // nothing new (already active, or nothing fetched) -- not a failure. When the values cannot be
+  // kept for the next start they stay inactive and `failed` answers instead, with the reason.
+  void Activate(std::function<void(bool activated)> done = {},
+                std::function<void(const std::string& error)> failed = {});
   FetchInfo lastFetchInfo() const;
 
   // ---- reading (any thread) ------------------------------------------------------------------
@@ -109,7 +111,7 @@ class RemoteConfigService {
 
   FetchInfo RunFetch(std::chrono::seconds cacheAge, bool online);   // worker: AskSource + status
   FetchInfo AskSource(std::chrono::seconds cacheAge, bool online);  // worker: cache, rules, source
-  bool RunActivate();
+  std::optional<bool> RunActivate(std::string* error);              // none: failed
   void Load();
   bool Store(const Values& active) const;
   UtcTimePoint Now() const;
