@@ -86,7 +86,7 @@ int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
   // Services::current. Declared after the engine, so they stop before it goes.
   ServiceOptions so;
   so.dataDir = dataDir;
-  so.analyticsAvailable = !options.noAnalytics;
+  so.analyticsAvailable = settings.analyticsAvailable && !options.noAnalytics;
   RemoteConfigUrlSetting remoteUrl = ReadRemoteConfigUrl(settings.raw);
   if (!remoteUrl.error.empty()) spdlog::error("settings.json: {}", remoteUrl.error);
   so.remoteConfigUrl = options.remoteConfigUrl

@@ -74,6 +74,20 @@ SettingsResult LoadAppSettings(const std::filesystem::path& file) {
       s.networkReachable = n["reachable"].get<bool>();
     }
   }
+  if (j.contains("analytics")) {
+    const auto& a = j["analytics"];
+    if (!a.is_object()) {
+      r.error = Describe(file, "/analytics", "expected an object");
+      return r;
+    }
+    if (a.contains("available")) {
+      if (!a["available"].is_boolean()) {
+        r.error = Describe(file, "/analytics/available", "expected true or false");
+        return r;
+      }
+      s.analyticsAvailable = a["available"].get<bool>();
+    }
+  }
   s.raw = std::move(j);
   r.settings = std::move(s);
   return r;

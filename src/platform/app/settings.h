@@ -14,6 +14,7 @@ struct AppSettings {
   std::string storeUrlAndroid;   // the maker's page of other games (https)
   std::string gameStoreUrl;      // the game's own page, opened by the rating prompt (https)
   bool networkReachable = true;  // the simulated internet; --offline turns it off
+  bool analyticsAvailable = true;  // the analytics service; --no-analytics turns it off
   nlohmann::json raw;            // the whole file, for the sections other modules read
 };
 
