@@ -14,39 +14,11 @@
 #include "game/car_catalog.h"
 #include "game/date_time.h"
 #include "game/utility.h"
+#include "support/scratch_files.h"
 
-// A fresh folder under the system's temporary folder, removed with its contents afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "stuntline-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
+using TempDir = testfiles::ScratchDir;
+using testfiles::ReadText;
+using testfiles::WriteText;
 
 // Files in dir whose names start with prefix.
 inline std::vector<std::filesystem::path> FilesStartingWith(const std::filesystem::path& dir,

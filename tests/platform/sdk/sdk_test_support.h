@@ -22,39 +22,13 @@
 #include <vector>
 
 #include "platform/app/utc_time.h"
+#include "support/scratch_files.h"
 
 namespace sdktest {
 
-// A fresh folder under the system's temporary folder, removed with its contents afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "stuntline-sdk-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
+using ScratchDir = testfiles::ScratchDir;
+using testfiles::ReadText;
+using testfiles::WriteText;
 
 inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
