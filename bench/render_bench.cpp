@@ -111,6 +111,7 @@ void BM_WindowedFrame(benchmark::State& state) {
   fo.shadows = state.range(0) != 0;
   fo.msaaSamples = static_cast<int>(state.range(1));
   fo.paceFrames = false;
+  fo.renderScale = static_cast<float>(state.range(2)) / 100;
   Frontend* frontend = Frontend::Attach(engine, std::move(window), fo, error);
   if (!frontend) {
     state.SkipWithError(error.c_str());
@@ -138,11 +139,17 @@ void BM_WindowedFrame(benchmark::State& state) {
   state.counters["p99_ms"] = rank(0.99);
   state.counters["shapes"] = frontend->lastStats().renderers;
   state.counters["draws"] = frontend->lastStats().drawCalls;
+  state.counters["triangles"] = frontend->lastStats().triangles;
+  state.counters["scale_pct"] = static_cast<double>(state.range(2));
 }
-// Arguments: shadows on/off, MSAA samples. The first is what the game shows by default.
+// Arguments: shadows on/off, MSAA samples, the scene's resolution in percent of the window. The
+// first is the full picture; the game lowers the scene's resolution (to 50 % at most) when a
+// software renderer cannot hold the frame rate, the last two rows are that case.
 BENCHMARK(BM_WindowedFrame)
-    ->Args({1, 4})
-    ->Args({0, 0})
+    ->Args({1, 4, 100})
+    ->Args({0, 0, 100})
+    ->Args({1, 0, 70})
+    ->Args({1, 0, 50})
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond);
 

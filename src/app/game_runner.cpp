@@ -117,6 +117,7 @@ int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
   if (window) {
     FrontendOptions fo;
     fo.screenshotDir = dataDir;  // F12 pictures
+    fo.renderScale = 0;          // the scene gives way on slow renderers; the UI stays sharp
     std::string error;
     if (Frontend* frontend = Frontend::Attach(engine, std::move(window), fo, error)) {
       WindowedRun run;

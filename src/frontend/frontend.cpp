@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <thread>
@@ -24,6 +26,7 @@ struct Frontend::Impl {
   UiRenderer ui{atlas};
   RenderTarget multisampled;  // drawn into when anti-aliasing is on, then resolved
   RenderTarget frame;         // the finished frame: the window's copy and screenshots come from it
+  RenderTarget scaled;        // the scene below full resolution, stretched into the frame
   InputRouter input;
   FrontendRequests requests;
   int samples = 0;
@@ -32,7 +35,10 @@ struct Frontend::Impl {
 
 Frontend::Frontend(Engine& engine, std::unique_ptr<Window> window, std::unique_ptr<Impl> impl,
                    const FrontendOptions& options)
-    : engine_(engine), window_(std::move(window)), impl_(std::move(impl)), options_(options) {}
+    : engine_(engine), window_(std::move(window)), impl_(std::move(impl)), options_(options) {
+  renderScale_ =
+      options.renderScale > 0 ? std::clamp(options.renderScale, kMinRenderScale, 1.0f) : 1;
+}
 
 Frontend::~Frontend() {
   audio_.reset();  // its device goes before SDL does
@@ -52,6 +58,12 @@ Frontend* Frontend::Attach(Engine& engine, std::unique_ptr<Window> window,
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   impl->samples = options.msaaSamples > 1 ? std::min(options.msaaSamples, maxSamples) : 0;
   if (impl->samples < 2) impl->samples = 0;
+  if (options.lighterOnSoftware && IsSoftwareRenderer(window->glRenderer())) {
+    impl->samples = 0;
+    impl->scene.shadowMapSize = 1024;
+    impl->scene.softShadows = false;
+    spdlog::info("frontend: software renderer: no anti-aliasing, lighter shadows");
+  }
   std::filesystem::path fonts = options.fontDir;
   impl->atlas.Load(FontFace::Regular, (fonts / "DejaVuSans.ttf").string());
   impl->atlas.Load(FontFace::Bold, (fonts / "DejaVuSans-Bold.ttf").string());
@@ -62,6 +74,12 @@ Frontend* Frontend::Attach(Engine& engine, std::unique_ptr<Window> window,
   window->GetDrawableSize(w, h);
   if (w > 0 && h > 0) app.SetScreenSize(w, h);
   return &engine.AddSystem<Frontend>(engine, std::move(window), std::move(impl), options);
+}
+
+bool IsSoftwareRenderer(const std::string& glRenderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+    if (glRenderer.find(name) != std::string::npos) return true;
+  return false;
 }
 
 // ---- the frame ---------------------------------------------------------------------------------
@@ -98,9 +116,18 @@ void Frontend::Draw(Engine& engine) {
     d.samples = 0;
   }
   GLuint target = d.samples > 0 ? d.multisampled.fbo() : d.frame.fbo();
-
   SceneDrawStats scene;
-  d.scene.Render(engine, target, w, h, scene);
+  int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * renderScale_)));
+  int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * renderScale_)));
+  if (renderScale_ < 0.999f && d.scaled.Resize(sw, sh, 0, error)) {
+    d.scene.Render(engine, d.scaled.fbo(), sw, sh, scene);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scaled.fbo());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frame.fbo());
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    target = d.frame.fbo();
+  } else {
+    d.scene.Render(engine, target, w, h, scene);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   UiDrawStats ui;
   d.ui.Render(engine, w, h, ui);
@@ -112,7 +139,7 @@ void Frontend::Draw(Engine& engine) {
             ui.graphics};
   if (showStats) DrawOverlay(w, h);
 
-  if (d.samples > 0) {
+  if (target == d.multisampled.fbo()) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.multisampled.fbo());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frame.fbo());
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -164,6 +191,7 @@ void Frontend::DrawOverlay(int width, int height) {
 
 void Frontend::Present() {
   window_->Swap();
+  auto swapped = SteadyClock::now();
   int target = engine_.application().targetFrameRate;
   double refresh = window_->refreshRate();
   double fps = target > 0 ? target : refresh;
@@ -181,9 +209,33 @@ void Frontend::Present() {
       std::this_thread::sleep_until(nextFrame_);
   }
   auto now = SteadyClock::now();
-  if (lastPresent_ != SteadyClock::time_point{})
+  if (lastPresent_ != SteadyClock::time_point{}) {
     frameTimes_.Add(std::chrono::duration<double>(now - lastPresent_).count());
+    if (options_.renderScale <= 0)
+      AdaptRenderScale(std::chrono::duration<double>(swapped - lastPresent_).count());
+  }
   lastPresent_ = now;
+}
+
+// Half a second of frames at a time: a frame budget missed by a tenth lowers the scale a step,
+// one kept with a third to spare raises it again.
+void Frontend::AdaptRenderScale(double busySeconds) {
+  busySum_ += busySeconds;
+  if (++busyFrames_ < 30) return;
+  double mean = busySum_ / busyFrames_;
+  busySum_ = 0;
+  busyFrames_ = 0;
+  int target = engine_.application().targetFrameRate;
+  double fps = target > 0 ? target : (window_->refreshRate() > 0 ? window_->refreshRate() : 60);
+  double budget = 1.0 / fps;
+  float before = renderScale_;
+  if (mean > budget * 1.1)
+    renderScale_ = std::max(kMinRenderScale, renderScale_ - 0.1f);
+  else if (mean < budget * 0.66)
+    renderScale_ = std::min(1.0f, renderScale_ + 0.05f);
+  if (renderScale_ != before)
+    spdlog::debug("frontend: scene at {:.0f}% ({:.1f} ms a frame)", renderScale_ * 100,
+                  mean * 1000);
 }
 
 // ---- switches and pictures ---------------------------------------------------------------------

@@ -34,7 +34,18 @@ struct FrontendOptions {
   std::filesystem::path screenshotDir;  // where F12 puts pictures (the data folder)
   std::string fontDir = "/usr/share/fonts/truetype/dejavu";  // DejaVuSans(-Bold).ttf
   bool paceFrames = true;  // Present sleeps to the target frame rate (benchmarks turn it off)
+  // The 3D scene's resolution relative to the window (the UI is always drawn sharp). 0 adapts
+  // it between kMinRenderScale and 1 to hold the frame rate, which is what keeps a software
+  // renderer playable; anti-aliasing is off while the scale is below 1.
+  float renderScale = 1;
+  // Software renderers (Mesa's llvmpipe) draw without anti-aliasing, with a smaller shadow map
+  // and one shadow tap a pixel; false keeps the full settings everywhere (picture tests).
+  bool lighterOnSoftware = true;
 };
+
+bool IsSoftwareRenderer(const std::string& glRenderer);  // llvmpipe, softpipe, SwiftShader
+
+inline constexpr float kMinRenderScale = 0.5f;
 
 // What the audio engineer plugs in: the device and the mixer behind it.
 class AudioDevice {
@@ -72,7 +83,8 @@ class Frontend : public EngineSystem {
   // ---- switches --------------------------------------------------------------------------------
   bool shadows() const;
   void SetShadows(bool on);
-  bool showStats = false;  // F3: frame time, draw calls, shapes
+  bool showStats = false;                             // F3: frame time, draw calls, shapes
+  float renderScale() const { return renderScale_; }  // the scene's, this frame
 
   // ---- the picture -----------------------------------------------------------------------------
   PixelImage ReadFrame() const;  // the last frame drawn; empty before the first
@@ -86,6 +98,7 @@ class Frontend : public EngineSystem {
 
  private:
   void DrawOverlay(int width, int height);
+  void AdaptRenderScale(double busySeconds);
 
   Engine& engine_;
   std::unique_ptr<Window> window_;  // first in, last out: the GL context outlives the rest
@@ -95,6 +108,9 @@ class Frontend : public EngineSystem {
   FrameTimes frameTimes_;
   std::chrono::steady_clock::time_point lastPresent_{};
   std::chrono::steady_clock::time_point nextFrame_{};
+  float renderScale_ = 1;
+  double busySum_ = 0;  // frame time without the pacing sleep, over the frames since a change
+  int busyFrames_ = 0;
   std::unique_ptr<AudioDevice> audio_;  // last: closed first
 };
 

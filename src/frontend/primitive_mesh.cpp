@@ -4,8 +4,8 @@
 #include <cmath>
 
 namespace {
-constexpr int kSegments = 32;  // around the y axis
-constexpr int kRings = 8;      // per half sphere, pole to equator
+constexpr int kSegments = 32;  // around the y axis, at full detail
+constexpr int kRings = 8;      // per half sphere, pole to equator, at full detail
 
 void Push(MeshData& m, Vector3 p, Vector3 n) {
   m.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z});
@@ -70,7 +70,7 @@ void Wedge(MeshData& m) {
   AddTriangle(m, {h, -h, -h}, {h, -h, h}, {h, h, h}, {1, 0, 0});
 }
 
-void Cylinder(MeshData& m) {
+void Cylinder(MeshData& m, int kSegments) {
   auto side = static_cast<uint32_t>(m.vertices.size());
   for (int j = 0; j <= kSegments; ++j) {
     float phi = 2 * Mathf::PI * static_cast<float>(j) / kSegments;
@@ -78,7 +78,7 @@ void Cylinder(MeshData& m) {
     Push(m, {n.x * 0.5f, -0.5f, n.z * 0.5f}, n);
     Push(m, {n.x * 0.5f, 0.5f, n.z * 0.5f}, n);
   }
-  for (uint32_t j = 0; j < kSegments; ++j) {
+  for (uint32_t j = 0; j < static_cast<uint32_t>(kSegments); ++j) {
     uint32_t a = side + 2 * j, b = a + 1, c = a + 3, d = a + 2;
     for (uint32_t i : {a, b, c, a, c, d}) m.indices.push_back(i);
   }
@@ -89,14 +89,14 @@ void Cylinder(MeshData& m) {
       float phi = 2 * Mathf::PI * static_cast<float>(j) / kSegments;
       Push(m, {0.5f * std::cos(phi), 0.5f * s, 0.5f * std::sin(phi)}, {0, s, 0});
     }
-    for (uint32_t j = 0; j < kSegments; ++j)
+    for (uint32_t j = 0; j < static_cast<uint32_t>(kSegments); ++j)
       for (uint32_t i : {center, center + 1 + j, center + 2 + j}) m.indices.push_back(i);
   }
 }
 
 // A capsule in the unit box: caps of height `capHalf` (unit units) above and below a straight
 // middle. capHalf 0.5 with no middle is a sphere.
-void Capsule(MeshData& m, float capHalf) {
+void Capsule(MeshData& m, float capHalf, int kSegments, int kRings) {
   float offset = 0.5f - capHalf;
   auto first = static_cast<uint32_t>(m.vertices.size());
   const int rings = 2 * (kRings + 1);  // the two equator rings bound the straight part
@@ -115,16 +115,19 @@ void Capsule(MeshData& m, float capHalf) {
     }
   }
   const uint32_t stride = kSegments + 1;
-  for (uint32_t r = 0; r + 1 < rings; ++r)
-    for (uint32_t j = 0; j < kSegments; ++j) {
+  for (uint32_t r = 0; r + 1 < static_cast<uint32_t>(rings); ++r)
+    for (uint32_t j = 0; j < static_cast<uint32_t>(kSegments); ++j) {
       uint32_t a = first + r * stride + j, b = a + stride, c = b + 1, d = a + 1;
       for (uint32_t i : {a, b, c, a, c, d}) m.indices.push_back(i);
     }
 }
 }  // namespace
 
-MeshKey MeshKeyFor(PrimitiveType type, Vector3 size) {
-  MeshKey key{type, 0};
+MeshKey MeshKeyFor(PrimitiveType type, Vector3 size, int detail) {
+  MeshKey key{type, 0, 0};
+  if (type == PrimitiveType::Sphere || type == PrimitiveType::Capsule ||
+      type == PrimitiveType::Cylinder)
+    key.detail = std::clamp(detail, 0, kMaxMeshDetail);
   if (type == PrimitiveType::Capsule) {
     float ratio = size.y > 1e-6f ? std::fabs(size.x) / std::fabs(size.y) : 1.0f;
     key.capsuleSteps = std::clamp(static_cast<int>(std::lround(ratio * 64)), 1, 64);
@@ -132,8 +135,15 @@ MeshKey MeshKeyFor(PrimitiveType type, Vector3 size) {
   return key;
 }
 
+int MeshDetailFor(float pixels) {
+  if (pixels >= 120) return 0;
+  return pixels >= 40 ? 1 : 2;
+}
+
 MeshData BuildPrimitiveMesh(MeshKey key) {
   MeshData m;
+  int detail = std::clamp(key.detail, 0, kMaxMeshDetail);
+  int segments = kSegments >> detail, rings = kRings >> detail;
   switch (key.type) {
     case PrimitiveType::Box:
       Box(m);
@@ -145,13 +155,14 @@ MeshData BuildPrimitiveMesh(MeshKey key) {
       Wedge(m);
       break;
     case PrimitiveType::Cylinder:
-      Cylinder(m);
+      Cylinder(m, segments);
       break;
     case PrimitiveType::Sphere:
-      Capsule(m, 0.5f);
+      Capsule(m, 0.5f, segments, rings);
       break;
     case PrimitiveType::Capsule:
-      Capsule(m, 0.5f * static_cast<float>(std::clamp(key.capsuleSteps, 1, 64)) / 64.0f);
+      Capsule(m, 0.5f * static_cast<float>(std::clamp(key.capsuleSteps, 1, 64)) / 64.0f, segments,
+              rings);
       break;
   }
   Orient(m);

@@ -20,13 +20,17 @@ struct MeshData {
   std::vector<uint32_t> indices;  // triangles
 };
 
-// Which mesh a renderer needs: the primitive, and for capsules the quantised ratio.
+// Which mesh a renderer needs: the primitive, for capsules the quantised ratio, and for round
+// shapes how finely they are cut (0 full, each step halves the segments; flat shapes ignore it).
 struct MeshKey {
   PrimitiveType type = PrimitiveType::Box;
   int capsuleSteps = 0;  // capsules: diameter / height in 1/64ths (1..64); 0 for others
+  int detail = 0;        // 0..kMaxMeshDetail
   bool operator==(const MeshKey&) const = default;
 };
+inline constexpr int kMaxMeshDetail = 2;
 
-MeshKey MeshKeyFor(PrimitiveType type, Vector3 size);
+MeshKey MeshKeyFor(PrimitiveType type, Vector3 size, int detail = 0);
+int MeshDetailFor(float pixels);  // the detail a shape this many pixels across on screen needs
 MeshData BuildPrimitiveMesh(MeshKey key);
 Vector3 PrimitiveScale(PrimitiveType type, Vector3 size);  // unit box -> the shape's extents

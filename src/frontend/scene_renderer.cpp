@@ -4,6 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <set>
+
+#include <spdlog/spdlog.h>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -13,7 +17,7 @@ namespace {
 
 // ---- shaders -----------------------------------------------------------------------------------
 
-const char* kLitVertex = R"(#version 330 core
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
@@ -36,7 +40,11 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
+// Compiled once per variant in use: the preamble defines PATTERN (0 none, 1..6), OVERLAY,
+// SHADOWS, FOG (0 off, 1 linear, 2 exp, 3 exp2) and POINTS. Software renderers run every branch
+// of a shader, so the variants keep each draw to the work it needs; only overlays discard, which
+// keeps early depth rejection for everything else.
+const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
@@ -46,12 +54,9 @@ out vec4 fragColor;
 
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform int uPattern;
 uniform vec3 uInk;
 uniform vec3 uSize;
 uniform float uMetallic;
-uniform int uOverlay;
-uniform int uReceiveShadows;
 
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
@@ -63,21 +68,21 @@ uniform vec4 uPointColor[4];
 uniform vec3 uSpotDir[4];
 
 uniform sampler2DShadow uShadowMap;
-uniform int uShadows;
 uniform float uShadowStrength;
 uniform float uShadowTexel;
 
-uniform int uFogMode;
 uniform vec3 uFogParams;  // density, start, end
 uniform vec3 uFogColor;
 
+#if PATTERN > 0
 float Ink(float d) {
   float fw = max(fwidth(d), 1e-4);
   return 1.0 - smoothstep(-fw, fw, d);
 }
 
 // Decal patterns, worked out on the shape's own faces in metres so they keep their proportions.
-float Pattern(int id, vec3 p, vec3 n) {
+float Pattern(vec3 p, vec3 n) {
+  const int id = PATTERN;
   vec3 an = abs(n);
   bool side = an.x >= an.y && an.x >= an.z;
   bool top = !side && an.y >= an.z;
@@ -118,31 +123,41 @@ float Pattern(int id, vec3 p, vec3 n) {
   }
   return 0.0;
 }
+#endif
 
 float Shadow() {
-  if (uShadows == 0 || uReceiveShadows == 0) return 1.0;
+#if SHADOWS
   vec3 s = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (s.z >= 1.0 || s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0) return 1.0;
+#if SHADOWS == 2
+  // One filtered tap: a 2 x 2 comparison, for renderers that cannot afford more.
+  return mix(1.0, texture(uShadowMap, vec3(s.xy, s.z - 0.0015)), uShadowStrength);
+#endif
+  // Four filtered taps half a texel apart: each is already a 2 x 2 comparison.
   float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(s.xy + vec2(x, y) * uShadowTexel, s.z - 0.0015));
-  return mix(1.0, sum / 9.0, uShadowStrength);
+  sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * uShadowTexel, s.z - 0.0015));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * uShadowTexel, s.z - 0.0015));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * uShadowTexel, s.z - 0.0015));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.5) * uShadowTexel, s.z - 0.0015));
+  return mix(1.0, sum * 0.25, uShadowStrength);
+#else
+  return 1.0;
+#endif
 }
 
 void main() {
   vec3 albedo = uColor.rgb;
   float alpha = uColor.a;
-  if (uPattern > 0) {
-    float ink = Pattern(uPattern, vLocal * uSize, vLocalNormal);
-    if (uOverlay == 1) {
-      if (ink < 0.01) discard;
-      albedo = uInk;
-      alpha *= ink;
-    } else {
-      albedo = mix(albedo, uInk, ink);
-    }
-  }
+#if PATTERN > 0
+  float ink = Pattern(vLocal * uSize, vLocalNormal);
+#if OVERLAY
+  if (ink < 0.01) discard;
+  albedo = uInk;
+  alpha *= ink;
+#else
+  albedo = mix(albedo, uInk, ink);
+#endif
+#endif
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 V = normalize(uCameraPos - vWorld);
@@ -157,6 +172,7 @@ void main() {
     float spec = specK * pow(max(dot(N, H), 0.0), shin);
     color += uLightColor * (albedo * ndl + spec) * Shadow();
   }
+#if POINTS
   for (int i = 0; i < uPointCount; ++i) {
     vec3 toLight = uPointPos[i].xyz - vWorld;
     float d = length(toLight);
@@ -171,16 +187,20 @@ void main() {
     vec3 Hp = normalize(Lp + V);
     color += uPointColor[i].rgb * att * (albedo * n2 + specK * pow(max(dot(N, Hp), 0.0), shin) * step(0.0001, n2));
   }
+#endif
   color += uEmission;
 
-  if (uFogMode > 0) {
-    float d = length(uCameraPos - vWorld);
-    float f = 1.0;
-    if (uFogMode == 1) f = clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
-    if (uFogMode == 2) f = exp(-uFogParams.x * d);
-    if (uFogMode == 3) f = exp(-(uFogParams.x * d) * (uFogParams.x * d));
-    color = mix(uFogColor, color, f);
-  }
+#if FOG > 0
+  float d = length(uCameraPos - vWorld);
+#if FOG == 1
+  float f = clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+#elif FOG == 2
+  float f = exp(-uFogParams.x * d);
+#else
+  float f = exp(-(uFogParams.x * d) * (uFogParams.x * d));
+#endif
+  color = mix(uFogColor, color, f);
+#endif
   fragColor = vec4(color, alpha);
 }
 )";
@@ -196,31 +216,26 @@ const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
+// The sky: a dome around the camera, coloured per vertex so each pixel costs next to nothing.
 const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewRotProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+out vec3 vColor;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  float y = aDir.y;
+  vColor = y >= 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.4));
+  vec4 p = uViewRotProj * vec4(aDir, 1.0);
+  gl_Position = p.xyww;  // on the far plane: drawn after the scene, only where it shows
 }
 )";
 
 const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
+in vec3 vColor;
 out vec4 fragColor;
-uniform mat4 uInvViewProj;
-uniform vec3 uCameraPos;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uBottom;
-void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec4 near = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
-  float y = dir.y;
-  vec3 c = y >= 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.4));
-  fragColor = vec4(c, 1.0);
-}
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 // Billboards and ribbons: camera-facing in view space, soft round edges for particles.
@@ -272,7 +287,7 @@ struct DrawItem {
   float normal[9];
   Vector3 scale;  // unit mesh -> shape extents (for patterns)
   Vector3 bmin, bmax;
-  GpuMesh* mesh;
+  GpuMesh* mesh[kMaxMeshDetail + 1];  // by detail; the same mesh for flat shapes
 };
 
 struct LightSetup {
@@ -323,11 +338,34 @@ Matrix4x4 ViewFrom(Vector3 pos, Quaternion rot) {
 
 // ---- implementation ----------------------------------------------------------------------------
 
+// Which lit-shader variant a draw needs (see kLitFragment).
+// shadows: 0 none, 1 soft, 2 cheap.
+int LitVariantKey(int pattern, bool overlay, int shadows, int fog, bool points) {
+  return (pattern & 7) | (overlay ? 8 : 0) | ((fog & 3) << 5) | (points ? 128 : 0) |
+         ((shadows & 3) << 8);
+}
+
+std::string LitPreamble(int key) {
+  return "#version 330 core\n#define PATTERN " + std::to_string(key & 7) + "\n#define OVERLAY " +
+         std::to_string((key >> 3) & 1) + "\n#define SHADOWS " + std::to_string((key >> 8) & 3) +
+         "\n#define FOG " + std::to_string((key >> 5) & 3) + "\n#define POINTS " +
+         std::to_string((key >> 7) & 1) + "\n";
+}
+
+struct LitVariant {
+  ShaderProgram program;
+  uint64_t pass = 0;  // the camera pass whose shared uniforms it holds
+};
+
 struct SceneRenderer::Impl {
-  ShaderProgram lit, depth, sky, sprite;
+  ShaderProgram depth, sky, sprite;
+  std::map<int, std::unique_ptr<LitVariant>> lit;  // built on first use
+  std::set<int> brokenVariants;                    // failed to build; the plain one stands in
+  uint64_t passCounter = 0;
   ShadowTarget shadowMap;
   StreamBuffer sprites;
   GLuint emptyVao = 0;
+  GpuMesh skyDome;
   std::map<int, GpuMesh> meshes;
   std::vector<DrawItem> items;
   std::vector<SpriteVertex> spriteVerts;
@@ -342,10 +380,69 @@ struct SceneRenderer::Impl {
       glDeleteVertexArrays(1, &m.vao);
     }
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    glDeleteBuffers(1, &skyDome.vbo);
+    glDeleteBuffers(1, &skyDome.ebo);
+    glDeleteVertexArrays(1, &skyDome.vao);
+  }
+
+  // Rings close together near the horizon, where the colours change fastest.
+  void BuildSkyDome() {
+    const int kSegments = 48, kRings = 32;
+    std::vector<float> dirs;
+    std::vector<uint32_t> indices;
+    for (int r = 0; r <= kRings; ++r) {
+      float t = static_cast<float>(r) / kRings * 2 - 1;  // -1 bottom .. 1 top
+      float y = t * std::fabs(t);                        // denser around 0
+      float ring = std::sqrt(std::max(0.0f, 1 - y * y));
+      for (int sgm = 0; sgm <= kSegments; ++sgm) {
+        float a = static_cast<float>(sgm) / kSegments * 2 * Mathf::PI;
+        dirs.insert(dirs.end(), {ring * std::cos(a), y, ring * std::sin(a)});
+      }
+    }
+    for (int r = 0; r < kRings; ++r)
+      for (int sgm = 0; sgm < kSegments; ++sgm) {
+        uint32_t i0 = static_cast<uint32_t>(r * (kSegments + 1) + sgm);
+        uint32_t i1 = i0 + kSegments + 1;
+        indices.insert(indices.end(), {i0, i1, i0 + 1, i0 + 1, i1, i1 + 1});
+      }
+    glGenVertexArrays(1, &skyDome.vao);
+    glGenBuffers(1, &skyDome.vbo);
+    glGenBuffers(1, &skyDome.ebo);
+    glBindVertexArray(skyDome.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyDome.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dirs.size() * sizeof(float)), dirs.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyDome.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    skyDome.count = static_cast<GLsizei>(indices.size());
+  }
+
+  LitVariant* Lit(int key) {
+    auto it = lit.find(key);
+    if (it != lit.end()) return it->second.get();
+    if (key != 0 && brokenVariants.count(key)) return Lit(0);
+    auto v = std::make_unique<LitVariant>();
+    std::string error;
+    std::string fragment = LitPreamble(key) + kLitFragment;
+    std::string vertex = std::string("#version 330 core\n") + kLitVertex;
+    if (!v->program.Build("lit", vertex.c_str(), fragment.c_str(), error)) {
+      if (key == 0) return nullptr;
+      spdlog::warn("frontend: shader variant {} failed, drawing plainly: {}", key, error);
+      brokenVariants.insert(key);
+      return Lit(0);
+    }
+    v->program.Use();
+    v->program.Set("uShadowMap", 0);
+    return lit.emplace(key, std::move(v)).first->second.get();
   }
 
   GpuMesh* Mesh(MeshKey key) {
-    int id = static_cast<int>(key.type) * 100 + key.capsuleSteps;
+    int id = (static_cast<int>(key.type) * 100 + key.capsuleSteps) * 4 + key.detail;
     auto it = meshes.find(id);
     if (it != meshes.end()) return &it->second;
     MeshData data = BuildPrimitiveMesh(key);
@@ -386,7 +483,8 @@ struct SceneRenderer::Impl {
       UnitBounds(it.model, r->primitive, it.bmin, it.bmax);
       if (!std::isfinite(it.bmin.x + it.bmin.y + it.bmin.z + it.bmax.x + it.bmax.y + it.bmax.z))
         continue;  // a NaN transform draws nothing rather than garbage
-      it.mesh = Mesh(MeshKeyFor(r->primitive, r->size));
+      for (int detail = 0; detail <= kMaxMeshDetail; ++detail)
+        it.mesh[detail] = Mesh(MeshKeyFor(r->primitive, r->size, detail));
       items.push_back(it);
     }
   }
@@ -470,8 +568,9 @@ struct SceneRenderer::Impl {
       MaterialPtr m = it.renderer->sharedMaterial(0);
       if (m && m->color.a < 0.5f) continue;  // glass and ghosts cast none
       depth.Set("uModel", it.model);
-      glBindVertexArray(it.mesh->vao);
-      glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+      const GpuMesh* mesh = it.mesh[1];  // a shadow needs less detail than the shape
+      glBindVertexArray(mesh->vao);
+      glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
       ++stats.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -550,7 +649,13 @@ int SceneRenderer::PatternId(const std::string& texture) {
 
 bool SceneRenderer::Init(std::string& error) {
   Impl& d = *impl_;
-  if (!d.lit.Build("lit", kLitVertex, kLitFragment, error)) return false;
+  if (!d.Lit(0)) {
+    ShaderProgram probe;  // for the compiler's message
+    std::string vertex = std::string("#version 330 core\n") + kLitVertex;
+    std::string fragment = LitPreamble(0) + kLitFragment;
+    probe.Build("lit", vertex.c_str(), fragment.c_str(), error);
+    return false;
+  }
   if (!d.depth.Build("shadow", kDepthVertex, kDepthFragment, error)) return false;
   if (!d.sky.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
   if (!d.sprite.Build("sprite", kSpriteVertex, kSpriteFragment, error)) return false;
@@ -560,8 +665,7 @@ bool SceneRenderer::Init(std::string& error) {
   d.sprites.Attribute(2, 4, offsetof(SpriteVertex, r));
   d.sprites.Attribute(3, 1, offsetof(SpriteVertex, size));
   glGenVertexArrays(1, &d.emptyVao);
-  d.lit.Use();
-  d.lit.Set("uShadowMap", 0);
+  d.BuildSkyDome();
   return true;
 }
 
@@ -602,7 +706,10 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
 
   for (size_t ci = first; ci < cameras.size(); ++ci) {
     Camera& cam = *cameras[ci];
-    Rect px = cam.pixelRect();
+    // The camera's share of this target, which is smaller than the screen at a reduced scale.
+    Rect px{cam.rect.x * static_cast<float>(width), cam.rect.y * static_cast<float>(height),
+            cam.rect.width * static_cast<float>(width),
+            cam.rect.height * static_cast<float>(height)};
     int vx = static_cast<int>(std::lround(px.x)), vy = static_cast<int>(std::lround(px.y));
     int vw = static_cast<int>(std::lround(px.width)), vh = static_cast<int>(std::lround(px.height));
     if (vw <= 0 || vh <= 0) continue;
@@ -617,23 +724,15 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
     Matrix4x4 proj = cam.projectionMatrix();
     Matrix4x4 viewProj = proj * view;
     Vector3 camPos = cam.transform().position();
+    float pixelsPerUnit =  // at one metre for a perspective camera
+        cam.orthographic
+            ? static_cast<float>(vh) / std::max(1e-3f, 2 * cam.orthographicSize)
+            : static_cast<float>(vh) /
+                  std::max(1e-3f, 2 * std::tan(cam.fieldOfView * 0.5f * Mathf::Deg2Rad));
 
     switch (cam.clearFlags) {
-      case CameraClearFlags::Skybox:
+      case CameraClearFlags::Skybox:  // the sky is drawn after the opaque shapes
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_BLEND);
-        d.sky.Use();
-        d.sky.Set("uInvViewProj", viewProj.inverse());
-        d.sky.Set("uCameraPos", camPos);
-        d.sky.SetRgb("uTop", look.skyTopColor);
-        d.sky.SetRgb("uHorizon", look.skyHorizonColor);
-        d.sky.SetRgb("uBottom", look.skyBottomColor);
-        glBindVertexArray(d.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-        glDepthMask(GL_TRUE);
         break;
       case CameraClearFlags::SolidColor:
         glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
@@ -646,35 +745,36 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
         break;
     }
 
-    ShaderProgram& lit = d.lit;
-    lit.Use();
-    lit.Set("uViewProj", viewProj);
-    lit.Set("uCameraPos", camPos);
-    lit.SetRgb("uAmbient", look.ambientLight);
-    lit.Set("uLightDir", lights.dir);
-    lit.SetRgb("uLightColor", lights.hasMain ? lights.color : Color::black());
     int np = static_cast<int>(lights.points.size());
-    lit.Set("uPointCount", np);
-    for (int i = 0; i < np; ++i) {
-      const auto& p = lights.points[static_cast<size_t>(i)];
-      std::string idx = "[" + std::to_string(i) + "]";
-      glUniform4f(lit.Loc(("uPointPos" + idx).c_str()), p.pos.x, p.pos.y, p.pos.z, p.range);
-      glUniform4f(lit.Loc(("uPointColor" + idx).c_str()), p.color.r, p.color.g, p.color.b,
-                  p.cosCut);
-      lit.Set(("uSpotDir" + idx).c_str(), p.spotDir);
-    }
-    lit.Set("uShadows", useShadows ? 1 : 0);
-    lit.Set("uShadowStrength", lights.shadowStrength);
-    lit.Set("uShadowTexel", 1.0f / static_cast<float>(std::max(1, shadowMapSize)));
-    lit.Set("uLightViewProj", d.lightViewProj);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, useShadows ? d.shadowMap.texture() : 0);
     int fogMode = 0;
     if (look.fog)
       fogMode = look.fogMode == FogMode::Linear ? 1 : look.fogMode == FogMode::Exponential ? 2 : 3;
-    lit.Set("uFogMode", fogMode);
-    lit.Set("uFogParams", Vector3{look.fogDensity, look.fogStartDistance, look.fogEndDistance});
-    lit.SetRgb("uFogColor", look.fogColor);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, useShadows ? d.shadowMap.texture() : 0);
+    // What every variant shares in this camera's pass, set when a variant is first used in it.
+    uint64_t pass = ++d.passCounter;
+    auto setShared = [&](ShaderProgram& lit) {
+      lit.Set("uViewProj", viewProj);
+      lit.Set("uCameraPos", camPos);
+      lit.SetRgb("uAmbient", look.ambientLight);
+      lit.Set("uLightDir", lights.dir);
+      lit.SetRgb("uLightColor", lights.hasMain ? lights.color : Color::black());
+      lit.Set("uPointCount", np);
+      for (int i = 0; i < np; ++i) {
+        const auto& p = lights.points[static_cast<size_t>(i)];
+        std::string idx = "[" + std::to_string(i) + "]";
+        glUniform4f(lit.Loc(("uPointPos" + idx).c_str()), p.pos.x, p.pos.y, p.pos.z, p.range);
+        glUniform4f(lit.Loc(("uPointColor" + idx).c_str()), p.color.r, p.color.g, p.color.b,
+                    p.cosCut);
+        lit.Set(("uSpotDir" + idx).c_str(), p.spotDir);
+      }
+      lit.Set("uShadowStrength", lights.shadowStrength);
+      lit.Set("uShadowTexel", 1.0f / static_cast<float>(std::max(1, shadowMapSize)));
+      lit.Set("uLightViewProj", d.lightViewProj);
+      lit.Set("uFogParams", Vector3{look.fogDensity, look.fogStartDistance, look.fogEndDistance});
+      lit.SetRgb("uFogColor", look.fogColor);
+    };
+    LitVariant* current = nullptr;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -701,42 +801,80 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
                                         : Color::Lerp(m.color, Color::white(), 0.75f);
       }
       Color emission = m.HasColor("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black();
+      int shadowKind = useShadows && it.renderer->receiveShadows ? (softShadows ? 1 : 2) : 0;
+      LitVariant* v = d.Lit(LitVariantKey(pattern, overlay, shadowKind, fogMode, np > 0));
+      if (!v) return;
+      if (v != current) {
+        v->program.Use();
+        current = v;
+      }
+      ShaderProgram& lit = v->program;
+      if (v->pass != pass) {
+        setShared(lit);
+        v->pass = pass;
+      }
       lit.Set("uModel", it.model);
       glUniformMatrix3fv(lit.Loc("uNormalMat"), 1, GL_FALSE, it.normal);
       lit.Set("uColor", m.color);
       lit.SetRgb("uEmission", emission);
-      lit.Set("uPattern", pattern);
       lit.SetRgb("uInk", ink);
       lit.Set("uSize", it.scale);
       lit.Set("uMetallic", Mathf::Clamp01(m.GetFloat("_Metallic")));
-      lit.Set("uOverlay", overlay ? 1 : 0);
-      lit.Set("uReceiveShadows", it.renderer->receiveShadows ? 1 : 0);
       if (it.renderer->primitive == PrimitiveType::Plane)
         glDisable(GL_CULL_FACE);
       else
         glEnable(GL_CULL_FACE);
-      glBindVertexArray(it.mesh->vao);
-      glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+      // Round shapes far away or small on screen get fewer segments.
+      float across = Vector3::Distance(it.bmin, it.bmax);
+      float away = std::max(0.01f, Vector3::Distance((it.bmin + it.bmax) * 0.5f, camPos));
+      float pixels = cam.orthographic ? across * pixelsPerUnit : across / away * pixelsPerUnit;
+      const GpuMesh* mesh = it.mesh[MeshDetailFor(pixels)];
+      glBindVertexArray(mesh->vao);
+      glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
       ++stats.drawCalls;
-      stats.triangles += it.mesh->count / 3;
+      stats.triangles += mesh->count / 3;
     };
 
     glDisable(GL_BLEND);
+    std::vector<Blended> opaque;
     for (const DrawItem& it : d.items) {
       if (cam.Culls(*it.object) || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
       ++stats.renderers;
       int slots = it.renderer->materialCount();
+      Vector3 c = (it.bmin + it.bmax) * 0.5f;
+      float distance = Vector3::Distance(c, camPos);
       for (int s = 0; s < slots; ++s) {
         MaterialPtr m = it.renderer->sharedMaterial(s);
         if (!m || m->color.a <= 0.001f) continue;
         // Overlays and see-through surfaces wait for the blended pass.
-        if (s > 0 || m->color.a < 0.999f) {
-          Vector3 c = (it.bmin + it.bmax) * 0.5f;
-          blended.push_back({&it, s, Vector3::Distance(c, camPos)});
-          continue;
-        }
-        drawSlot(it, *m, s);
+        if (s > 0 || m->color.a < 0.999f)
+          blended.push_back({&it, s, distance});
+        else
+          opaque.push_back({&it, s, distance});
       }
+    }
+    // Near to far, so the depth test throws away hidden surfaces before they are shaded.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const Blended& a, const Blended& b) { return a.distance < b.distance; });
+    for (const Blended& o : opaque)
+      drawSlot(*o.item, *o.item->renderer->sharedMaterial(o.slot), o.slot);
+    if (cam.clearFlags == CameraClearFlags::Skybox) {
+      glDepthMask(GL_FALSE);
+      glDisable(GL_CULL_FACE);
+      d.sky.Use();
+      current = nullptr;
+      Matrix4x4 rotOnly = view;  // the dome moves with the camera: no translation
+      rotOnly.at(0, 3) = rotOnly.at(1, 3) = rotOnly.at(2, 3) = 0;
+      d.sky.Set("uViewRotProj", proj * rotOnly);
+      d.sky.SetRgb("uTop", look.skyTopColor);
+      d.sky.SetRgb("uHorizon", look.skyHorizonColor);
+      d.sky.SetRgb("uBottom", look.skyBottomColor);
+      glBindVertexArray(d.skyDome.vao);
+      glEnable(GL_DEPTH_CLAMP);  // the dome sits exactly on the far plane
+      glDrawElements(GL_TRIANGLES, d.skyDome.count, GL_UNSIGNED_INT, nullptr);
+      glDisable(GL_DEPTH_CLAMP);
+      ++stats.drawCalls;
+      glDepthMask(GL_TRUE);
     }
     std::stable_sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) {
       if (a.distance != b.distance) return a.distance > b.distance;

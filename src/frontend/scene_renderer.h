@@ -38,6 +38,7 @@ class SceneRenderer {
   bool shadows = true;        // shadow map from the main directional light (the game's setting)
   int shadowMapSize = 2048;   // texels along each side
   float shadowDistance = 80;  // metres in front of the camera that get shadows
+  bool softShadows = true;    // four filtered taps a pixel; off: one (software renderers)
 
   // Draws into the frame buffer `fbo` of width x height pixels (the application's screen).
   void Render(Engine& engine, GLuint fbo, int width, int height, SceneDrawStats& stats);

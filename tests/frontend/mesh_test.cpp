@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/frontend.h"
 #include "frontend/primitive_mesh.h"
 #include "frontend/scene_renderer.h"
 #include "platform/core/core.h"
@@ -16,32 +17,35 @@ TEST(PrimitiveMesh, ClosedConvexShapesFaceOutwardInsideTheUnitBox) {
   const PrimitiveType types[] = {PrimitiveType::Box,    PrimitiveType::Cylinder,
                                  PrimitiveType::Sphere, PrimitiveType::Wedge,
                                  PrimitiveType::Plane,  PrimitiveType::Capsule};
-  for (PrimitiveType t : types) {
-    MeshData m = BuildPrimitiveMesh(MeshKeyFor(t, {1, 3, 1}));
-    ASSERT_FALSE(m.indices.empty());
-    ASSERT_EQ(m.indices.size() % 3, 0u);
-    Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-    for (const MeshVertex& v : m.vertices) {
-      lo = {std::min(lo.x, v.px), std::min(lo.y, v.py), std::min(lo.z, v.pz)};
-      hi = {std::max(hi.x, v.px), std::max(hi.y, v.py), std::max(hi.z, v.pz)};
+  for (int detail = 0; detail <= kMaxMeshDetail; ++detail)
+    for (PrimitiveType t : types) {
+      SCOPED_TRACE(detail);
+      MeshData m = BuildPrimitiveMesh(MeshKeyFor(t, {1, 3, 1}, detail));
+      ASSERT_FALSE(m.indices.empty());
+      ASSERT_EQ(m.indices.size() % 3, 0u);
+      Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+      for (const MeshVertex& v : m.vertices) {
+        lo = {std::min(lo.x, v.px), std::min(lo.y, v.py), std::min(lo.z, v.pz)};
+        hi = {std::max(hi.x, v.px), std::max(hi.y, v.py), std::max(hi.z, v.pz)};
+      }
+      // Every shape fills the box it is scaled from, so the model's bounds are the drawn ones.
+      EXPECT_NEAR(lo.x, -0.5f, 1e-5f) << static_cast<int>(t);
+      EXPECT_NEAR(hi.x, 0.5f, 1e-5f) << static_cast<int>(t);
+      EXPECT_NEAR(hi.z, 0.5f, 1e-5f) << static_cast<int>(t);
+      EXPECT_NEAR(hi.y, t == PrimitiveType::Plane ? 0.0f : 0.5f, 1e-5f) << static_cast<int>(t);
+      // All of them are convex: every face points away from the middle.
+      Vector3 middle = t == PrimitiveType::Plane ? Vector3{0, -1, 0} : Vector3{0, 0, 0};
+      if (t == PrimitiveType::Wedge) middle = {0, -0.2f, 0.2f};  // inside the ramp's body
+      int inward = 0;
+      for (size_t i = 0; i < m.indices.size(); i += 3) {
+        Vector3 a = Pos(m, m.indices[i]), b = Pos(m, m.indices[i + 1]),
+                c = Pos(m, m.indices[i + 2]);
+        Vector3 n = Vector3::Cross(b - a, c - a);
+        if (n.sqrMagnitude() < 1e-12f) continue;  // pole slivers
+        if (Vector3::Dot(n, (a + b + c) / 3 - middle) < 0) ++inward;
+      }
+      EXPECT_EQ(inward, 0) << static_cast<int>(t);
     }
-    // Every shape fills the box it is scaled from, so the model's bounds are the drawn ones.
-    EXPECT_NEAR(lo.x, -0.5f, 1e-5f) << static_cast<int>(t);
-    EXPECT_NEAR(hi.x, 0.5f, 1e-5f) << static_cast<int>(t);
-    EXPECT_NEAR(hi.z, 0.5f, 1e-5f) << static_cast<int>(t);
-    EXPECT_NEAR(hi.y, t == PrimitiveType::Plane ? 0.0f : 0.5f, 1e-5f) << static_cast<int>(t);
-    // All of them are convex: every face points away from the middle.
-    Vector3 middle = t == PrimitiveType::Plane ? Vector3{0, -1, 0} : Vector3{0, 0, 0};
-    if (t == PrimitiveType::Wedge) middle = {0, -0.2f, 0.2f};  // inside the ramp's body
-    int inward = 0;
-    for (size_t i = 0; i < m.indices.size(); i += 3) {
-      Vector3 a = Pos(m, m.indices[i]), b = Pos(m, m.indices[i + 1]), c = Pos(m, m.indices[i + 2]);
-      Vector3 n = Vector3::Cross(b - a, c - a);
-      if (n.sqrMagnitude() < 1e-12f) continue;  // pole slivers
-      if (Vector3::Dot(n, (a + b + c) / 3 - middle) < 0) ++inward;
-    }
-    EXPECT_EQ(inward, 0) << static_cast<int>(t);
-  }
 }
 
 TEST(PrimitiveMesh, ScaledShapesMatchTheModelsBounds) {
@@ -64,6 +68,32 @@ TEST(PrimitiveMesh, ScaledShapesMatchTheModelsBounds) {
   EXPECT_NE(MeshKeyFor(PrimitiveType::Capsule, {1, 2, 1}),
             MeshKeyFor(PrimitiveType::Capsule, {1, 4, 1}));
   EXPECT_EQ(MeshKeyFor(PrimitiveType::Box, {1, 2, 1}), MeshKeyFor(PrimitiveType::Box, {1, 4, 1}));
+}
+
+TEST(PrimitiveMesh, RoundShapesGetCoarserWithDistanceFlatOnesStayWhole) {
+  for (PrimitiveType t : {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder}) {
+    size_t full = BuildPrimitiveMesh(MeshKeyFor(t, {1, 2, 1}, 0)).indices.size();
+    size_t half = BuildPrimitiveMesh(MeshKeyFor(t, {1, 2, 1}, 1)).indices.size();
+    size_t low = BuildPrimitiveMesh(MeshKeyFor(t, {1, 2, 1}, 2)).indices.size();
+    EXPECT_GT(full, half) << static_cast<int>(t);
+    EXPECT_GT(half, low) << static_cast<int>(t);
+  }
+  // Flat shapes have one mesh whatever the detail asked for, so no copies are made of them.
+  for (PrimitiveType t : {PrimitiveType::Box, PrimitiveType::Wedge, PrimitiveType::Plane})
+    EXPECT_EQ(MeshKeyFor(t, {1, 1, 1}, 0), MeshKeyFor(t, {1, 1, 1}, 2)) << static_cast<int>(t);
+  // Big on screen: full detail; a few pixels: the coarsest.
+  EXPECT_EQ(MeshDetailFor(400), 0);
+  EXPECT_EQ(MeshDetailFor(60), 1);
+  EXPECT_EQ(MeshDetailFor(5), 2);
+  EXPECT_EQ(MeshKeyFor(PrimitiveType::Sphere, {1, 1, 1}, 9).detail, kMaxMeshDetail);
+}
+
+TEST(Frontend, SoftwareRenderersAreKnownByName) {
+  EXPECT_TRUE(IsSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+  EXPECT_TRUE(IsSoftwareRenderer("softpipe"));
+  EXPECT_TRUE(IsSoftwareRenderer("Google SwiftShader"));
+  EXPECT_FALSE(IsSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
+  EXPECT_FALSE(IsSoftwareRenderer(""));
 }
 
 TEST(SceneRenderer, DecalPatternsByTextureName) {

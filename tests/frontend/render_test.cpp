@@ -55,6 +55,30 @@ TEST_F(FrontendTest, DrawsTheSceneAndTheUiOverIt) {
   EXPECT_FALSE(Near(At(img, 10, 10), {26, 26, 115}, 20));
 }
 
+TEST_F(FrontendTest, SceneAtHalfResolutionFillsTheWindowUnderASharpUi) {
+  FrontendOptions options = Defaults();
+  options.renderScale = 0.5f;
+  ASSERT_TRUE(Open(options));
+  EXPECT_FLOAT_EQ(frontend->renderScale(), 0.5f);
+  MakeCamera({0, 2, -6}, {0, 0.5f, 0});
+  MakeSun({50, 30, 0});
+  MakeShape(PrimitiveType::Plane, {0, 0, 0}, {40, 1, 40}, {0.35f, 0.55f, 0.30f, 1});
+  MakeShape(PrimitiveType::Box, {0, 0.5f, 0}, {1.2f, 1.2f, 1.2f}, {0.9f, 0.1f, 0.1f, 1});
+  GameObject* canvas = MakeCanvas();
+  Panel(canvas, {10, 10, 200, 50}, {0.1f, 0.1f, 0.45f, 1}, "panel");
+  engine.RunFrames(2);
+
+  PixelImage img = frontend->ReadFrame();
+  ASSERT_EQ(img.width, 320);
+  ASSERT_EQ(img.height, 240);
+  // The scene is stretched over the whole window: the box where the camera looks, ground below.
+  EXPECT_GT(Count(img, {150, 110, 20, 20}, Reddish), 300);
+  EXPECT_EQ(Count(img, {0, 200, 320, 40}, Reddish), 0);
+  EXPECT_FALSE(Near(At(img, 300, 5), {0, 0, 0}, 10)) << "the bottom right corner was left black";
+  // The panel is drawn at full resolution: its colour runs right up to its straight edge.
+  EXPECT_TRUE(Near(At(img, 205, 35), {26, 26, 115}));
+}
+
 TEST_F(FrontendTest, ShadowsDarkenTheGroundBesideTheBox) {
   ASSERT_TRUE(Open());
   Camera* cam = MakeCamera({0, 6, -6}, {0, 0, 0});
