@@ -1,16 +1,27 @@
-// Driving cost: a car at full throttle and full lock circling on flat ground, simulated with the
-// whole engine (the car template with its controller and wheels, the physics module; the game
-// brings its own cameras, so the package's are left out) and the same
-// world stepped bare (Bullet only: the same raycast vehicle, chassis and inputs). Reports
-// simulated seconds per wall second of each and the engine's cost as a multiple of bare Bullet.
+// Driving cost, simulated seconds per wall second, with the whole engine and with bare Bullet:
+// - BM_DriveTrack/<track>: the starter car driven by the autopilot over a shipped track from the
+//   start to the finish (the track built, the trigger volumes watched), then the same track's
+//   Bullet world stepped alone with the same car, its chassis put each step where the driven car
+//   was, so both runs meet the same contacts. Reports both and the game's cost over bare Bullet.
+// - BM_DriveInCircles: a car at full throttle and full lock circling on flat ground, simulated
+//   with the whole engine (the car template with its controller and wheels, the physics module;
+//   the game brings its own cameras, so the package's are left out) and the same world stepped
+//   bare (Bullet only: the same raycast vehicle, chassis and inputs).
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "bot/track_run.h"
+#include "game/car_template.h"
+#include "game/catalog_loader.h"
+#include "level/track_format.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/raycast_car.h"
@@ -203,6 +214,103 @@ void BM_DriveInCircles(benchmark::State& state) {
   state.counters["bare_kmh"] = bare.vehicle->getCurrentSpeedKmHour();
 }
 BENCHMARK(BM_DriveInCircles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the shipped tracks ------------------------------------------------------------------------
+
+const std::filesystem::path kAssets = STUNTLINE_SOURCE_ASSETS;
+constexpr int kStarterCar = 1;
+
+struct BenchLevel {
+  std::string file;
+  float levelTime = 0;
+};
+
+// The pose and motion of the car's body before each step of the driven run.
+struct BodyState {
+  btTransform pose;
+  btVector3 linear, angular;
+};
+
+btRigidBody* CarBody(TrackRun& run) {
+  Rigidbody* rb = run.car() ? run.car()->rigidbody() : nullptr;
+  return rb ? rb->body() : nullptr;
+}
+
+void BM_DriveTrack(benchmark::State& state, const BenchLevel& level) {
+  TrackLoad load = LoadTrack(kAssets / level.file, level.file);
+  CatalogLoad catalog = LoadCatalog(kAssets / "catalog.json");
+  const CarModel* model = catalog.catalog ? catalog.catalog->GetCar(kStarterCar) : nullptr;
+  if (!load.track || !model) {
+    state.SkipWithError("the track or the catalog car cannot be loaded");
+    return;
+  }
+  const VehicleSpec spec = ToVehicleSpec(*model);
+  double gameWall = 0, bareWall = 0, simulated = 0;
+  bool finished = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TrackRun game(*load.track, spec);
+    game.Step();  // bodies built
+    std::vector<BodyState> path;
+    state.ResumeTiming();
+
+    auto t0 = std::chrono::steady_clock::now();
+    while (game.time() < level.levelTime && !game.finished() && !game.failed()) {
+      if (btRigidBody* b = CarBody(game))
+        path.push_back({b->getWorldTransform(), b->getLinearVelocity(), b->getAngularVelocity()});
+      game.Step();
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    finished = finished && game.finished();
+
+    state.PauseTiming();
+    TrackRun bare(*load.track, spec);
+    bare.Step();
+    btRigidBody* body = CarBody(bare);
+    btDiscreteDynamicsWorld& world = Physics(bare.engine()).world();
+    state.ResumeTiming();
+    auto t2 = std::chrono::steady_clock::now();
+    for (const BodyState& s : path) {
+      if (body) {
+        body->setWorldTransform(s.pose);
+        body->setLinearVelocity(s.linear);
+        body->setAngularVelocity(s.angular);
+      }
+      world.stepSimulation(kStep, 0, kStep);
+    }
+    auto t3 = std::chrono::steady_clock::now();
+
+    gameWall += Seconds(t1 - t0);
+    bareWall += Seconds(t3 - t2);
+    simulated += static_cast<double>(path.size()) * kStep;
+  }
+  if (!finished) state.SkipWithError("the autopilot did not finish the track");
+  state.counters["game_sim_s_per_wall_s"] = simulated / gameWall;
+  state.counters["bare_sim_s_per_wall_s"] = simulated / bareWall;
+  state.counters["game_over_bare"] = gameWall / bareWall;
+}
+
+// One benchmark per track of the catalog, named after its file.
+int RegisterTracks() {
+  CatalogLoad load = LoadCatalog(kAssets / "catalog.json");
+  if (!load.catalog) return 0;
+  int n = 0;
+  for (const LevelMode& m : load.catalog->levelData.modes) {
+    for (const LevelModel& l : m.listLevels) {
+      BenchLevel level{l.trackFile, l.levelTime};
+      std::string name = "BM_DriveTrack/" + std::filesystem::path(l.trackFile).stem().string();
+      benchmark::RegisterBenchmark(name.c_str(), BM_DriveTrack, level)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+      ++n;
+    }
+  }
+  return n;
+}
+const int kTracks = RegisterTracks();
 
 }  // namespace
 

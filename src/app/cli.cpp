@@ -5,8 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/autoplay.h"
+#include "app/drive_tool.h"
 #include "app/game_runner.h"
 #include "app/levels_tool.h"
+#include "app/strings_tool.h"
 #include "app/nrbf_tool.h"
 #include "app/save_tool.h"
 #include "frontend/window.h"
@@ -67,6 +70,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   app.add_flag("--no-analytics", opt.noAnalytics, "Turn the analytics service off for this run");
   app.add_option("--remote-config", opt.remoteConfigUrl,
                  "Source of the remote configuration (https://, loopback http:// or file://)");
+  app.add_option("--ads-profile", opt.adsProfile,
+                 "The ad networks' test-mode profile (JSON: fill, latency, failures)");
   app.add_option("--audio-out", opt.audioOut,
                  "Write the run's sound to this WAV file (16-bit stereo, 44.1 kHz)");
   app.add_option("--window", opt.window,
@@ -104,12 +109,23 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   levelsValidate->add_option("FILE", trackFiles, "Track files to check");
   for (auto* sub : {levels, levelsValidate}) sub->fallthrough();
 
+  auto* strings = app.add_subcommand("strings", "Check the game's text tables");
+  strings->require_subcommand(1);
+  auto* stringsCheck =
+      strings->add_subcommand("check", "Every language has every English key, and no other");
+  for (auto* sub : {strings, stringsCheck}) sub->fallthrough();
+
   auto* nrbf = app.add_subcommand("nrbf", "Inspect .NET binary-serialised streams");
   nrbf->require_subcommand(1);
   auto* nrbfDump =
       nrbf->add_subcommand("dump", "Print any NRBF stream (raw or Base64) as JSON records");
   nrbfDump->add_option("FILE", dumpFile, "Stream to read")->required();
   for (auto* sub : {nrbf, nrbfDump}) sub->fallthrough();
+
+  AutoplayOptions autoplay;
+  AddAutoplayOptions(app, autoplay);
+  DriveOptions driveOptions;
+  auto* drive = AddDriveCommand(app, driveOptions);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -121,6 +137,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (!InitLogging(opt.logFile)) return 2;
   if (nrbfDump->parsed()) return RunNrbfDump(dumpFile, out, err);
   if (levelsValidate->parsed()) return RunLevelsValidate(trackFiles, FindAssetsDir(), out, err);
+  if (stringsCheck->parsed()) return RunStringsCheck(FindAssetsDir(), out, err);
+  if (drive->parsed()) return RunDrive(driveOptions, opt.dataDir, out, err);
   if (save->parsed()) {
     SettingsResult settings = LoadAppSettings(FindAssetsDir() / "settings.json");
     if (!settings.settings) {
@@ -132,5 +150,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (saveExport->parsed()) return RunSaveExport(ctx, exportFile, out, err);
     return RunSaveImport(ctx, importFile, out, err);
   }
+  if (autoplay.enabled) return RunAutoplay(opt, autoplay, out, err);
   return RunGame(opt, out, err);
 }

@@ -20,6 +20,7 @@ struct GlobalOptions {
   std::optional<std::string> window;           // --window WxH: window size in screen points
   bool fullscreen = false;                     // --fullscreen
   std::optional<std::string> screenshot;       // --screenshot FILE: PNG of the run's last frame
+  std::optional<std::string> adsProfile;       // --ads-profile FILE: the ad networks' test mode
 };
 
 // Parses and runs; returns the process exit code (2 for a bad command line).

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/ads_networks.h"
 #include "ads/consent_controller.h"
 #include "analytics/services.h"
 #include "frontend/frontend.h"
@@ -38,7 +39,8 @@ void RegisterGameScenes(Engine& engine) {
   RegisterStuntlineScenes(engine);
 }
 
-int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
+int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err,
+            const std::function<void(Engine&, PreferenceStore&)>& onStart) {
   SettingsResult loaded = LoadAppSettings(FindAssetsDir() / "settings.json");
   if (!loaded.settings) {
     err << "stuntline: " << loaded.error << "\n";
@@ -107,8 +109,11 @@ int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
   struct ForgetConsent {
     ~ForgetConsent() { ConsentController::defaultService = nullptr; }
   } forgetConsent;
+  // The two ad networks in test mode, from the "ads" section (and --ads-profile).
+  OwnedAdNetworks adNetworks(engine, settings.raw, options.adsProfile, options.headless);
 
   RegisterGameScenes(engine);
+  if (onStart) onStart(engine, store);
   if (!engine.scenes().LoadSceneAsync(LocalConfig::sceneName[0], LoadSceneMode::Single)) {
     err << "stuntline: the first scene is missing\n";
     return 1;

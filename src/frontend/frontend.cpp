@@ -11,6 +11,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "frontend/audio_device.h"
 #include "frontend/font.h"
 #include "frontend/gl_util.h"
 #include "frontend/input.h"
@@ -73,7 +74,10 @@ Frontend* Frontend::Attach(Engine& engine, std::unique_ptr<Window> window,
   int w = 0, h = 0;
   window->GetDrawableSize(w, h);
   if (w > 0 && h > 0) app.SetScreenSize(w, h);
-  return &engine.AddSystem<Frontend>(engine, std::move(window), std::move(impl), options);
+  Frontend& frontend =
+      engine.AddSystem<Frontend>(engine, std::move(window), std::move(impl), options);
+  AttachAudioDevice(frontend);
+  return &frontend;
 }
 
 bool IsSoftwareRenderer(const std::string& glRenderer) {

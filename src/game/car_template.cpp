@@ -6,6 +6,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include "audio/vehicle_sound.h"
+#include "car/car_action.h"
+#include "garage/car_dressing.h"
+
 namespace {
 
 // Keeps one measure of a car inside what the vehicle physics can drive, saying so when it must.
@@ -51,6 +55,12 @@ VehicleSpec ToVehicleSpec(const CarModel& car, const WheelStyle& wheels) {
 Template CarTemplateFor(const CarModel& car) {
   Template t = MakeCarTemplate(ToVehicleSpec(car));
   t.name = car.carName.empty() ? "Car" + std::to_string(car.carId) : car.carName;
+  t.build = [body = std::move(t.build)](GameObject& root) {
+    body(root);
+    AttachVehicleSound(root);  // engine and brake sounds
+    root.AddComponent<CarAction>();  // freezing, finish mode and flip recovery
+    AttachCarDressing(root);         // paint, decal and wheel set follow the garage
+  };
   return t;
 }
 

@@ -4,8 +4,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/ads_controller.h"
 #include "ads/consent_controller.h"
 #include "analytics/cloud_services.h"
+#include "audio/audio_controller.h"
+#include "audio/audio_listener_target.h"
+#include "level/level_controller.h"
 #include "game/data_manager.h"
 #include "game/date_time.h"
 #include "game/local_config.h"
@@ -114,7 +118,7 @@ Routine GameController::DoInitSDK() {
       if (GameController::Instance) GameController::Instance->InitAdnova();
     });
   co_await WaitForSeconds(2.5f);
-  // Seam, AdsController: when it exists, InitMedix(null) starts the mediation network.
+  if (AdsController::Instance) AdsController::Instance->InitMedix(nullptr);
 }
 
 Routine GameController::InitSDK() {
@@ -125,7 +129,7 @@ Routine GameController::InitSDK() {
 void GameController::InitAdnova() {
   if (adnovaLoading) return;
   adnovaLoading = true;
-  // Seam, AdsController: when it exists, InitSplashInter(null) starts the first ad network.
+  if (AdsController::Instance) AdsController::Instance->InitSplashInter(nullptr);
 }
 
 // ---- what the player sees first ----------------------------------------------------------------
@@ -143,8 +147,14 @@ void GameController::GetUserInfo() {
 }
 
 void GameController::InitGame() {
-  // Seam, AudioController: when it exists, ScaleMusic(1.0) and then Background().
-  // Seam, AdsController: when it exists, gameLoaded = true and then ShowSmallBanner().
+  if (AudioController* audio = AudioController::Instance) {
+    audio->ScaleMusic(1.0f);
+    audio->Background();
+  }
+  if (AdsController::Instance) {
+    AdsController::Instance->gameLoaded = true;
+    AdsController::Instance->ShowSmallBanner();
+  }
   StartGarage();
 }
 
@@ -167,16 +177,16 @@ void GameController::StartLevel() {
 }
 
 void GameController::Restart() {
-  // Seam, AudioListenerTarget: LookTarget of the object named "UICamera".
+  AudioListenerTarget::LookTarget(engine(), "UICamera");
   CancelInvoke();
-  // Seam, LevelController: when it exists, hide its control canvas.
+  if (LevelController::Instance) LevelController::Instance->ActionControlCanvas(false);
   if (UIManager::Instance) UIManager::Instance->ShowLoading();
   SceneHelper::LoadScene(LocalConfig::sceneName[2], nullptr);
 }
 
 void GameController::BackGarage() {
-  // Seam, AudioListenerTarget: LookTarget of the object named "UICamera".
-  // Seam, LevelController: when it exists, hide its control canvas.
+  AudioListenerTarget::LookTarget(engine(), "UICamera");
+  if (LevelController::Instance) LevelController::Instance->ActionControlCanvas(false);
   if (UIManager::Instance) UIManager::Instance->ShowLoading();
   if (!garageLoaded_) {
     garageLoaded_ = [](bool loaded) {

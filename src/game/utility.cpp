@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/save_codec.h"
+#include "platform/i18n/i18n.h"
 #include "platform/nrbf/base64.h"
 #include "platform/prefs/preference_store.h"
 
@@ -113,10 +114,17 @@ void Utility::Bind(PreferenceStore* store, std::string appId, std::filesystem::p
   b.store = store;
   b.appId = std::move(appId);
   b.dataDir = std::move(dataDir);
+  // The language the player chose is kept in the same store. A store without one starts in
+  // English, whatever an earlier run in this process chose.
+  Localization& strings = Localization::Instance();
+  strings.BindStore(nullptr);
+  strings.SetLanguage(Localization::kEnglish);
+  strings.BindStore(store);
 }
 
 void Utility::Unbind() {
   State() = Binding{};
+  Localization::Instance().BindStore(nullptr);
 }
 
 bool Utility::TakeUnreadableSaveNotice() {

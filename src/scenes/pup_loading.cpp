@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads/ads_controller.h"
 #include "game/game_controller.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
@@ -20,7 +21,7 @@ float pupLoading::TimeLoadOpenAds() const {
 }
 
 void pupLoading::CancelLoadAd() {
-  // Seam, AdsController: when it exists, clear its loadOpenAd here.
+  if (AdsController::Instance) AdsController::Instance->loadOpenAd = false;
   if (UIManager::Instance) UIManager::Instance->LoadingAds(false);
 }
 
@@ -28,8 +29,10 @@ void pupLoading::CancelLoadAd() {
 
 void pupLoading::OnEnable() {
   PopupBase::OnEnable();
-  // Seam, AdsController: when it exists, HideMrecDefault(); and while its loadOpenAd is set,
-  // Invoke("CancelLoadAd", TimeLoadOpenAds(), ...) so the app-open wait has an end.
+  if (AdsController* ads = AdsController::Instance) {
+    ads->HideMrecDefault();
+    if (ads->loadOpenAd) Invoke("CancelLoadAd", TimeLoadOpenAds(), [this] { CancelLoadAd(); });
+  }
 }
 
 void pupLoading::Start() {
@@ -52,12 +55,16 @@ void pupLoading::Update() {
 
   if (timerLoad && !(precentLoading >= 100 && loaded)) {
     if (imgFill) imgFill->SetFillAmount(progress);
-    // Seam, AdsController: when it exists and its adCount is above 1, targetLoad = 1.
+    if (AdsController::Instance && AdsController::Instance->adCount > 1) targetLoad = 1;
   } else if (timerLoad) {
     FinishStartUp();
   } else {
-    // Seam, AdsController: when it exists, its loadOpenAd is set and OpenAdsReady() answers
-    // true: clear loadOpenAd, UIManager LoadingAds(false), then ShowAdnovaOpenAds().
+    AdsController* ads = AdsController::Instance;
+    if (ads && ads->loadOpenAd && ads->OpenAdsReady()) {
+      ads->loadOpenAd = false;
+      if (UIManager::Instance) UIManager::Instance->LoadingAds(false);
+      ads->ShowAdnovaOpenAds();
+    }
   }
 
   float dt = time().deltaTime;
@@ -93,7 +100,10 @@ void pupLoading::FinishStartUp() {
   auto onComplete = [] {
     if (GameController::Instance) GameController::Instance->GetUserInfo();
   };
-  // Seam, AdsController: the opening interstitial comes first, AdsController ShowInterSplash
-  // (onComplete); until the advertising controller exists the hand-over runs at once.
-  onComplete();
+  // The opening interstitial comes first; the hand-over runs when it ends, or at once.
+  if (AdsController::Instance) {
+    AdsController::Instance->ShowInterSplash(onComplete);
+  } else {
+    onComplete();
+  }
 }

@@ -2,19 +2,24 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/ads_controller.h"
 #include "ads/att_helper.h"
 #include "ads/consent_controller.h"
 #include "analytics/analytics_logger.h"
 #include "analytics/cloud_services.h"
 #include "analytics/services.h"
+#include "audio/audio_controller.h"
 #include "game/data_manager.h"
 #include "game/game_controller.h"
 #include "game/local_config.h"
+#include "garage/garage_scene.h"
+#include "level/race_scene.h"
 #include "platform/app/settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
+#include "platform/vcam/vcam.h"
 #include "scenes/scene_helper.h"
 #include "scenes/splash_scene.h"
 #include "ui/main_ui.h"
@@ -53,10 +58,12 @@ void BuildMainScene(Engine& engine, Scene& scene, const std::shared_ptr<const Ca
   controllerObject->AddComponent<DataManager>(*catalog);
 
   engine.CreateObject("SceneHelper")->AddComponent<SceneHelper>();
+  BuildAudioController(engine);
   engine.CreateObject("AnalyticsLogger")->AddComponent<AnalyticsLogger>();
   engine.CreateObject("CloudServices")->AddComponent<CloudServices>()->logDebug = false;
   GameObject* consentObject = engine.CreateObject("ConsentController");
   consentObject->AddComponent<ConsentController>()->service = ConsentController::defaultService;
+  BuildAdsController(engine);
   ATTHelper* att = consentObject->AddComponent<ATTHelper>();
   att->checkAtAwake = true;
   att->attribution = Services::current ? Services::current->attribution : nullptr;
@@ -68,21 +75,6 @@ void BuildMainScene(Engine& engine, Scene& scene, const std::shared_ptr<const Ca
   camera->depth = 10;  // over the content scenes' cameras
 
   BuildMainUi(engine, scene);
-}
-
-// A content scene's bare stage: a named root with a ground plane and a light under it.
-void BuildStage(Engine& engine, const char* rootName) {
-  GameObject* root = engine.CreateObject(rootName);
-  GameObject* ground = engine.CreateObject("Ground", root);
-  MeshRenderer* plane = ground->AddComponent<MeshRenderer>();
-  plane->primitive = PrimitiveType::Plane;
-  plane->size = {200, 0, 200};
-  plane->SetSharedMaterial(MakeMaterial("Ground", Color{0.35f, 0.4f, 0.35f, 1}));
-  GameObject* sun = engine.CreateObject("Directional Light", root);
-  sun->transform().SetLocalEulerAngles({50, -30, 0});
-  Light* light = sun->AddComponent<Light>();
-  light->type = LightType::Directional;
-  light->shadows = LightShadows::Soft;
 }
 
 }  // namespace
@@ -102,9 +94,9 @@ void RegisterStuntlineScenes(Engine& engine) {
 
 void RegisterStuntlineScenes(Engine& engine, std::shared_ptr<const Catalog> catalog) {
   SceneManager& scenes = engine.scenes();
+  Vcams(engine);  // in the system list before the window's frontend: cameras placed, then drawn
   scenes.Register(LocalConfig::sceneName[0], BuildSplashScene);
   scenes.Register("1_MainScene", [catalog](Engine& e, Scene& s) { BuildMainScene(e, s, catalog); });
-  scenes.Register(LocalConfig::sceneName[4],
-                  [](Engine& e, Scene&) { BuildStage(e, "GarageRoot"); });
-  scenes.Register(LocalConfig::sceneName[2], [](Engine& e, Scene&) { BuildStage(e, "LevelRoot"); });
+  scenes.Register(LocalConfig::sceneName[4], BuildGarageScene);
+  scenes.Register(LocalConfig::sceneName[2], BuildRaceScene);
 }

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "game/local_config.h"
+#include "garage/garage_popup.h"
+#include "menus/menu_popups.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/ui.h"
 #include "scenes/pup_loading.h"
+#include "ui/level/level_popups.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -110,5 +113,8 @@ void BuildMainUi(Engine& engine, Scene&) {
   blur->SetActive(false);
   manager->BlurUI = blur;
 
+  BuildGaragePopup(engine, *canvasObject, *manager);  // the screen the other pop-ups open over
+  BuildLevelPopups(engine, *canvasObject, *manager);  // under the loading cover
+  BuildMenuPopups(engine, *canvasObject, *manager);
   manager->Loading = BuildLoading(engine, canvasObject);
 }

@@ -1,5 +1,6 @@
 #include "ui/stretch_popup.h"
 
+#include "audio/audio_controller.h"
 #include "game/local_config.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
@@ -20,15 +21,16 @@ void StretchPopup::Start() {
 }
 
 void StretchPopup::OnClose() {
-  // Seam, AudioController: when it exists, the pop-up-close sound here.
+  if (AudioController::Instance) AudioController::Instance->PopupClose();
   if (UIManager::Instance) UIManager::Instance->InitGarage();
 }
 
 void StretchPopup::OnPrivacy() {
-  // Seam, AudioController: when it exists, the click sound; the privacy button does no more.
+  // The privacy button only clicks.
+  if (AudioController::Instance) AudioController::Instance->Click();
 }
 
 void StretchPopup::OnMoreGame() {
-  // Seam, AudioController: when it exists, the click sound here.
+  if (AudioController::Instance) AudioController::Instance->Click();
   engine().application().OpenURL(LocalConfig::STORE_URL_ANDROID);
 }

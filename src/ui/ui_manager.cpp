@@ -8,7 +8,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ads/ads_controller.h"
+#include "audio/audio_controller.h"
 #include "game/game_controller.h"
+#include "menus/claim_popup.h"
+#include "menus/rate_popup.h"
 #include "platform/anim/skeleton_animation.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -55,8 +59,15 @@ void UIManager::Awake() {
 }
 
 void UIManager::Start() {
-  // Seam, AdsController: when it exists, subscribe LoadingAds to its OnAppOpenLoad here (and
-  // unsubscribe in Release).
+  // The loading cover follows the app-open wait; the handler goes with this manager.
+  if (AdsController* ads = AdsController::Instance) {
+    Ref<UIManager> self(this);
+    ads->OnAppOpenLoad.Subscribe(
+        [self](bool active) {
+          if (self) self->LoadingAds(active);
+        },
+        this);
+  }
 }
 
 void UIManager::OnDestroy() {
@@ -144,7 +155,7 @@ void UIManager::OpenGarage() {
 void UIManager::InitGarage() {
   HidePopup(false);
   OpenGarage();
-  // Seam, AudioController: when it exists, ScaleMusic(1) here.
+  if (AudioController::Instance) AudioController::Instance->ScaleMusic(1);
   GameController* controller = GameController::Instance;
   if (controller && controller->carLevel > 0) {
     int car = controller->carLevel;
@@ -161,16 +172,17 @@ void UIManager::ClaimReward(REWARD_TYPE type, int number, bool ads) {
   }
   PopupBase* claim = Claim.get();
   if (!claim) return;
-  (void)type, (void)number, (void)ads;
   PopupBase::Action onHidden;
   if (fromDaily)
     onHidden = [] {
       if (Instance) Instance->OpenGarage();
     };
+  Ref<PopupBase> claimRef = claim;
   claim->Show(
       true,
-      [] {
-        // Seam, pupClaim: when the claim screen exists, its SetData(type, number, ads) runs here.
+      [claimRef, type, number, ads] {
+        if (auto* screen = dynamic_cast<pupClaim*>(claimRef.get()))
+          screen->SetData(type, number, ads);
       },
       nullptr, std::move(onHidden));
 }
@@ -210,8 +222,8 @@ void UIManager::LoadTextPopup(const std::string& title, const std::string& conte
                               std::function<void()> confirm) {
   if (!TextNotify) return;
   TextNotify->Show(true);
-  (void)title, (void)content, (void)confirm;
-  // Seam, pupTextNotify: when the notice screen exists, its SetData(title, content, confirm).
+  if (auto* notice = dynamic_cast<pupTextNotify*>(TextNotify.get()))
+    notice->SetData(title, content, std::move(confirm));
 }
 
 void UIManager::HideTextNotify() {
@@ -293,8 +305,7 @@ void UIManager::StartAnimation(PopupBase* popup) {
 // ---- everything at once ------------------------------------------------------------------------
 
 void UIManager::HidePopup(bool sound) {
-  // Seam, AudioController: when it exists and `sound` is set, the pop-up-close sound here.
-  (void)sound;
+  if (sound && AudioController::Instance) AudioController::Instance->PopupClose();
   HandleBlur(false);
   std::erase_if(PopupList, [](const Ref<PopupBase>& p) { return !p; });
   std::vector<Ref<PopupBase>> popups = PopupList;  // a hook may register another pop-up

@@ -65,17 +65,34 @@ class ConsentWorld {
 
   // Frames until pred holds, at most maxSeconds of game time; a real millisecond between frames
   // gives the services' threads their turn.
+  // Frames until `pred` holds, at most `maxSeconds` of game time. The stand-ins answer from
+  // their own threads in real time, which a loaded machine can stretch: once the game time is
+  // used up, frames that move no time keep delivering their answers for a while longer, so a
+  // slow worker cannot push the game clock past a time-out it would never reach in play.
   bool Pump(const std::function<bool()>& pred, float maxSeconds = 5) {
     const double end = engine().time().unscaledTimeAsDouble + maxSeconds;
     while (!pred()) {
-      if (engine().time().unscaledTimeAsDouble >= end) return false;
+      if (engine().time().unscaledTimeAsDouble >= end) return pred() || WaitStill(pred);
       engine().Tick(1.0f / 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
   }
-  void PumpSeconds(float seconds) {
-    Pump([] { return false; }, seconds);
+  bool WaitStill(const std::function<bool()>& pred) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      engine().Tick(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  void PumpSeconds(float seconds) {  // game time passes whatever happens
+    const double end = engine().time().unscaledTimeAsDouble + seconds;
+    while (engine().time().unscaledTimeAsDouble < end) {
+      engine().Tick(1.0f / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   // The consent dialog, once the service has opened it.

@@ -43,8 +43,18 @@ TEST(MainUi, BuildsTheCanvasTheManagerAndTheLoadingScreen) {
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->GetComponent<Text>()->text, "Stuntline");
 
-  for (const Ref<PopupBase>* empty : {&m->Language, &m->Age, &m->Garage, &m->Daily, &m->Claim})
-    EXPECT_FALSE(*empty);
+  // Every screen of the game is built, each on its own object named as the screen (the
+  // garage by the name the no-blur list knows).
+  const std::pair<const Ref<PopupBase>*, const char*> screens[] = {
+      {&m->Language, "Language"}, {&m->Age, "Age"},       {&m->Garage, "Garage_New"},
+      {&m->Daily, "Daily"},       {&m->Claim, "Claim"},   {&m->Setting, "Setting"},
+      {&m->Level, "Level"},       {&m->Pause, "Pause"},   {&m->Complete, "Complete"},
+      {&m->Fail, "Fail"},         {&m->TimeUp, "TimeUp"}, {&m->ReviveAds, "ReviveAds"},
+      {&m->Gacha, "Gacha"},       {&m->Rate, "Rate"},     {&m->TextNotify, "TextNotify"}};
+  for (const auto& [screen, name] : screens) {
+    ASSERT_TRUE(*screen) << name;
+    EXPECT_EQ((*screen)->name(), name);
+  }
 
   // The canvas follows the screen in reference units, so off-screen positions clear it.
   Vector2 below =

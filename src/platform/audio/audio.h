@@ -136,8 +136,14 @@ class AudioSystem : public EngineSystem {
   explicit AudioSystem(Engine& engine) : engine_(engine) {}
 
   float volume() const { return volume_; }  // master volume, [0, 1]
-  void SetVolume(float v);                  // clamped
-  bool pause = false;                       // holds every source but those ignoring it
+  void SetVolume(float v);                  // clamped; ends a running fade where it is
+  // Glides the master volume to v over seconds of unscaled time (so it runs while the time scale
+  // is 0). A fade still running is completed first: its end value is set at once, and the new
+  // glide starts from there. seconds <= 0 sets v at once.
+  void FadeVolume(float v, float seconds);
+  bool fading() const { return fadeLeft_ > 0; }
+  float fadeTarget() const { return fadeTo_; }  // the running fade's end value (else the volume)
+  bool pause = false;                           // holds every source but those ignoring it
 
   AudioListener* activeListener();   // null when none is enabled
   std::vector<AudioVoice> Voices();  // sounding now (not paused), sources in creation order
@@ -152,8 +158,13 @@ class AudioSystem : public EngineSystem {
   void Enabled(AudioListener* l);
   void Disabled(AudioListener* l);
 
+  void StepFade(float dt);
+
   Engine& engine_;
   float volume_ = 1;
+  float fadeFrom_ = 1, fadeTo_ = 1;  // the running fade's ends
+  float fadeLength_ = 0;             // its seconds
+  float fadeLeft_ = 0;               // seconds still to go; 0: none running
   std::vector<Ref<AudioSource>> sources_;
   std::vector<Ref<AudioListener>> listeners_;  // enabled ones, in the order they were enabled
 };

@@ -12,6 +12,28 @@ AudioSystem& Audio(Engine& engine) {
 
 void AudioSystem::SetVolume(float v) {
   volume_ = std::isnan(v) ? 0.0f : Mathf::Clamp01(v);
+  fadeLeft_ = 0;
+  fadeTo_ = volume_;
+}
+
+void AudioSystem::FadeVolume(float v, float seconds) {
+  if (fadeLeft_ > 0) SetVolume(fadeTo_);  // the fade it replaces ends at its end value
+  float target = std::isnan(v) ? 0.0f : Mathf::Clamp01(v);
+  if (!(seconds > 0) || !std::isfinite(seconds)) {
+    SetVolume(target);
+    return;
+  }
+  fadeFrom_ = volume_;
+  fadeTo_ = target;
+  fadeLength_ = seconds;
+  fadeLeft_ = seconds;
+}
+
+void AudioSystem::StepFade(float dt) {
+  if (fadeLeft_ <= 0 || !(dt > 0)) return;
+  fadeLeft_ = std::max(0.0f, fadeLeft_ - dt);
+  float done = 1 - fadeLeft_ / fadeLength_;
+  volume_ = fadeLeft_ > 0 ? Mathf::Lerp(fadeFrom_, fadeTo_, done) : fadeTo_;
 }
 
 void AudioSystem::Register(AudioSource* s) {
@@ -23,6 +45,7 @@ void AudioSystem::Register(AudioSource* s) {
 void AudioSystem::BeforeFrame(Engine& engine) {
   std::erase_if(sources_, [](const Ref<AudioSource>& r) { return !r; });
   float dt = engine.time().unscaledDeltaTime;
+  StepFade(dt);
   for (auto& r : sources_) {
     AudioSource* s = r.get();
     if (pause && !s->ignoreListenerPause) continue;

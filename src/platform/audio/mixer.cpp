@@ -21,6 +21,11 @@
 // Until the device makes its first pass the mark is 0 and nothing is let go: a mixer that is
 // never pulled holds each clip it was asked to play (one entry per clip, not per play).
 
+// A std::atomic that is not lock-free hides a mutex: the device thread would wait on the game.
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
 namespace {
 constexpr double kSameTimeTolerance = 1e-3;  // seconds between the expected and the reported time
 constexpr float kPanSpread = 0.8f;           // the far ear keeps a fifth of a source at the side

@@ -71,7 +71,8 @@ struct Collider::State {
   Vector3 builtScale;   // absolute lossyScale the shape was sized with
   Vector3 signedScale;  // lossyScale (signs kept), scales the center
   int builtLayer = 0;
-  uint64_t stamp = 0;                                 // transform chain stamp at the last pose sync
+  uint64_t stamp = 0;            // transform chain stamp at the last pose sync
+  uint64_t ownerGeneration = 0;  // bodyGeneration when its owner was last looked up
   btTransform objLocal = btTransform::getIdentity();  // shape pose relative to the owner's object
   float volume = 0;                                   // for the automatic centre of mass
   int childIndex = -1;                                // in the owner's compound; -1 when not in one
@@ -184,6 +185,7 @@ struct PhysicsSystem::Impl {
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;
   std::unordered_map<const GameObject*, Rigidbody*> bodyByObject;
+  uint64_t bodyGeneration = 1;              // bumps whenever bodyByObject may answer differently
   bool structureDirty = true;               // something must be built before the next use
   std::array<uint32_t, 32> ignoreLayers{};  // bit b of [a]: layers a and b do not collide
 

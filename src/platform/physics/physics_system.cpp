@@ -145,6 +145,7 @@ void PhysicsSystem::Impl::Register(Rigidbody& rb) {
   s.entry = {nullptr, &rb, false};
   s.dirty = true;
   structureDirty = true;
+  ++bodyGeneration;
   auto [it, added] = bodyByObject.try_emplace(&rb.gameObject(), &rb);
   if (!added && !s.warnedDuplicate) {
     s.warnedDuplicate = true;
@@ -168,6 +169,7 @@ void PhysicsSystem::Impl::Unregister(Rigidbody& rb) {
   s.force = s.torque = s.linearImpulse = s.angularImpulse = {};
   s.velocityChange = s.angularVelocityChange = s.acceleration = s.angularAcceleration = {};
   s.hasMovePosition = s.hasMoveRotation = s.moving = false;
+  ++bodyGeneration;
   auto it = bodyByObject.find(&rb.gameObject());
   if (it != bodyByObject.end() && it->second == &rb) {
     bodyByObject.erase(it);
@@ -552,16 +554,52 @@ void PhysicsSystem::Impl::Sync() {
   // Colliders: which body they belong to, their settings, scale and pose.
   rebuildScratch.clear();
   const bool anyBodies = !bodyByObject.empty();
-  for (Collider* c : colliders) {
-    Collider::State& s = S(*c);
-    Rigidbody* owner = nullptr;
+  // A track holds hundreds of colliders that never move, each on an object of its own: fetching
+  // them ahead keeps this walk from waiting on memory at every one.
+  constexpr size_t kAhead = 16;
+  // Stamps of the chains above, by parent: siblings share them, and nothing moves in this loop.
+  struct ChainMemo {
+    const GameObject* parent = nullptr;
+    uint64_t stamp = 0;
+  };
+  std::array<ChainMemo, 64> memo{};
+  auto chainStamp = [&memo](const GameObject* parent) {
+    ChainMemo& m = memo[(reinterpret_cast<uintptr_t>(parent) >> 4) & 63];
+    if (m.parent == parent && parent) return m.stamp;
     uint64_t stamp = 1469598103934665603ull;
-    for (const GameObject* g = &c->gameObject(); g; g = g->parent()) {
+    for (const GameObject* g = parent; g; g = g->parent())
       stamp = Mix(Mix(stamp, reinterpret_cast<uintptr_t>(g)), g->transform().version());
-      if (anyBodies && !owner) {
+    m = {parent, stamp};
+    return stamp;
+  };
+  for (size_t i = 0; i < std::min(kAhead, colliders.size()); ++i) __builtin_prefetch(colliders[i]);
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    Collider* c = colliders[i];
+    if (i + kAhead < colliders.size()) __builtin_prefetch(colliders[i + kAhead]);
+    if (i + kAhead / 2 < colliders.size()) {
+      const Collider* soon = colliders[i + kAhead / 2];
+      const char* object = reinterpret_cast<const char*>(&soon->gameObject());
+      const char* state = reinterpret_cast<const char*>(&S(*soon));
+      for (int line = 0; line < 4; ++line) {
+        __builtin_prefetch(object + 64 * line);
+        __builtin_prefetch(state + 64 * line);
+      }
+      __builtin_prefetch(reinterpret_cast<const char*>(soon) + 64);
+    }
+    Collider::State& s = S(*c);
+    const GameObject* self = &c->gameObject();
+    const uint64_t stamp = Mix(Mix(chainStamp(self->parent()), reinterpret_cast<uintptr_t>(self)),
+                               self->transform().version());
+    // The owner can only change with the chain (its stamp) or the set of bodies; looking it up
+    // for every collider of a large static track each step would cost more than the step.
+    Rigidbody* owner = s.owner;
+    if (!s.built || stamp != s.stamp || s.ownerGeneration != bodyGeneration) {
+      owner = nullptr;
+      for (const GameObject* g = &c->gameObject(); anyBodies && g && !owner; g = g->parent()) {
         auto it = bodyByObject.find(g);
         if (it != bodyByObject.end()) owner = it->second;
       }
+      s.ownerGeneration = bodyGeneration;
     }
     if (!s.built || owner != s.owner || c->isTrigger != s.builtTrigger ||
         c->gameObject().layer != s.builtLayer || !(KeyOf(*c) == s.builtKey)) {

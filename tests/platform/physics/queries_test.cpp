@@ -24,6 +24,26 @@ TEST_F(QueriesTest, RaycastReportsWhereAndWhatItHit) {
   EXPECT_FALSE(physics.Raycast({1, 5, 2}, Vector3::up(), 100, hit));
 }
 
+// Bullet's own box test drifts with the box's size; far out on a slab kilometres wide the hit
+// must still lie on the surface, for straight and slanted rays and for RaycastAll.
+TEST_F(QueriesTest, RaycastOnAWideSlabHitsItsSurfaceExactly) {
+  StaticBox("Slab", {0, -0.5f, 0}, {5000, 1, 5000});
+  for (Vector3 origin : {Vector3{0, 1, 0}, Vector3{2250, 3, -2000}, Vector3{-2400, 0.5f, 2300}}) {
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast(origin, {0, -1, 0}, 10, hit));
+    EXPECT_NEAR(hit.point.y, 0, 1e-4f);
+    EXPECT_NEAR(hit.distance, origin.y, 1e-4f);
+    ExpectNear(hit.normal, {0, 1, 0}, 1e-5f);
+    ASSERT_TRUE(physics.Raycast(origin, {0.3f, -1, 0.1f}, 10, hit));
+    EXPECT_NEAR(hit.point.y, 0, 1e-4f);
+    std::vector<RaycastHit> all = physics.RaycastAll(origin, {0, -1, 0}, 10);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NEAR(all[0].point.y, 0, 1e-4f);
+  }
+  RaycastHit inside;
+  EXPECT_FALSE(physics.Raycast({0, -0.5f, 0}, {0, -1, 0}, 10, inside));  // starts in the slab
+}
+
 struct ShapeCase {
   const char* name;
   void (*build)(GameObject*);
