@@ -1,6 +1,6 @@
 #include "app/strings_tool.h"
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,12 +10,15 @@
 
 namespace {
 
+// The "{0}", "{1}", ... marks of a text.
 std::set<std::string> Placeholders(const std::string& text) {
-  static const std::regex mark(R"(\{[0-9]+\})");
   std::set<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), mark); it != std::sregex_iterator();
-       ++it)
-    found.insert(it->str());
+  for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    size_t end = open + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > open + 1 && end < text.size() && text[end] == '}')
+      found.insert(text.substr(open, end - open + 1));
+  }
   return found;
 }
 

@@ -113,16 +113,16 @@ bool PlayerBot::Act() {
   return ActInLevel();
 }
 
-// The test card: wait for its countdown (the reward is granted then), then close it.
+// The test card: wait for its countdown (the reward is granted then), then close it. True while
+// a card is up.
 bool PlayerBot::ActOnAd() {
   GameObject* canvas = AdOverlayCanvas(engine_);
   if (!canvas) return false;
   for (AdOverlayCard* card : canvas->GetComponentsInChildren<AdOverlayCard>()) {
-    if (!card->countdownDone()) {
-      lastPress_ = engine_.time().unscaledTimeAsDouble;  // watching is not being stuck
-      return false;
-    }
-    return PressButton(card->closeButton, "Ad/close");
+    // Watching: nothing behind the card takes a tap meanwhile, and this is not being stuck.
+    if (!card->countdownDone()) return true;
+    PressButton(card->closeButton, "Ad/close");
+    return true;
   }
   return false;
 }

@@ -79,7 +79,7 @@ class PlayerBot : public EngineSystem {
   enum class Errand { None, OpenTab, PickItem, Confirm, Back };
 
   bool Act();           // one step; true when it pressed something (or waits on purpose)
-  bool ActOnAd();       // the test advertisement's card
+  bool ActOnAd();       // the test advertisement's card (true while one is up)
   bool ActInLevel();    // the running level: the autopilot, the way home
   bool ActOnScreens();  // the pop-ups, most urgent first
   bool ActInGarage(PopupBase* garage);

@@ -32,8 +32,29 @@ bool ReachedHold(const AsyncOperation& op) {
 
 // ---- operations --------------------------------------------------------------------------------
 
+// Marks a swap as under way for as long as its routine lives, however it ends.
+struct SwapInFlight {
+  SwapInFlight(SceneHelper* helper, std::string name) : helper_(helper), name_(std::move(name)) {
+    helper_->swapping_.insert(name_);
+  }
+  ~SwapInFlight() {
+    auto it = helper_->swapping_.find(name_);
+    if (it != helper_->swapping_.end()) helper_->swapping_.erase(it);
+  }
+  SwapInFlight(const SwapInFlight&) = delete;
+  SwapInFlight& operator=(const SwapInFlight&) = delete;
+
+ private:
+  SceneHelper* helper_;
+  std::string name_;
+};
+
 void SceneHelper::LoadScene(const std::string& sceneName, LoadCallback callback) {
   if (!instance) return;
+  if (instance->swapping_.count(sceneName)) {
+    spdlog::info("scene {} is already on its way; the second request is dropped", sceneName);
+    return;
+  }
   instance->StartRoutine(instance->Swap(sceneName, std::move(callback)));
 }
 
@@ -43,6 +64,7 @@ void SceneHelper::Unload(int index) {
 }
 
 Routine SceneHelper::Swap(std::string sceneName, LoadCallback callback) {
+  SwapInFlight inFlight(this, sceneName);
   SceneManager& scenes = engine().scenes();
   co_await WaitForSeconds(kSettle);
 

@@ -4,6 +4,7 @@
 // survives every scene load. Calls while no loader exists do nothing.
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/core/component.h"
@@ -18,6 +19,8 @@ class SceneHelper : public Component {
   static inline SceneHelper* instance = nullptr;  // the single live loader; null when gone
 
   // ---- operations -----------------------------------------------------------------------------
+  // A second call for a scene a swap is already under way to is dropped (a double tap on a
+  // button that starts a level or goes home), with its callback.
   static void LoadScene(const std::string& sceneName, LoadCallback callback);  // may be empty
   static void Unload(int index);  // unloads the scene at that position, then main is active
   // False from a scene-loaded or -unloaded report until one frame after a loaded report.
@@ -37,5 +40,7 @@ class SceneHelper : public Component {
   void Release();
 
   static inline bool isLoaded_ = false;
-  RoutineHandle markLoaded_;  // the pending "loaded one frame later" step
+  RoutineHandle markLoaded_;             // the pending "loaded one frame later" step
+  std::multiset<std::string> swapping_;  // scenes a swap is under way to
+  friend struct SwapInFlight;
 };

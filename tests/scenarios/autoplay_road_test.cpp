@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli.h"
 #include "bot/player_bot.h"
 #include "game/date_time.h"
 #include "game/game_controller.h"
@@ -163,6 +166,23 @@ TEST(AutoplayRoad, TheSameSeedPlaysTheSameGame) {
     EXPECT_FLOAT_EQ(a[i].seconds, b[i].seconds);
     EXPECT_EQ(a[i].coins, b[i].coins);
   }
+}
+
+// The command prints what the soak and kill scripts read: one line per level, then a summary.
+TEST(AutoplayRoad, TheCommandPrintsALinePerLevelAndASummary) {
+  testfiles::ScratchDir dir;
+  std::ostringstream out, err;
+  const int code = RunCommandLine(
+      {"--headless", "--autoplay", "--levels", "2", "--data-dir", dir.path().string()}, out, err);
+  EXPECT_EQ(code, 0) << err.str();
+  const std::regex line(R"(level [12]: mode 1 level \d+ (complete|fail|time_up) time [\d.]+ s )"
+                        R"(stars \d earned \d+ coins \d+ rss [\d.]+ MB record ok\n)");
+  std::string text = out.str();
+  auto lines =
+      std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator());
+  EXPECT_EQ(lines, 2) << text;
+  EXPECT_NE(text.find("autoplay: 2 levels played"), std::string::npos) << text;
+  EXPECT_EQ(RunCommandLine({"--headless", "--autoplay", "--levels", "0"}, out, err), 2);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The real game in a window under Xvfb, played by the player bot, photographed at three moments:
 // the garage, a level in the middle of the drive, the completion screen. Each picture must be
-// drawn: many colours, the car's paint near the middle (garage and level), and text pixels where
-// the screen's biggest text is. With STUNTLINE_DOCS_SHOTS=<folder> the pictures are taken at
+// drawn: many colours, the (red) car's paint near the middle (garage and level), and text pixels
+// where the screen's biggest text is. With STUNTLINE_DOCS_SHOTS=<folder> the pictures are taken at
 // 1280 x 720 and written there as garage.png, level.png and complete.png (the README's).
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -97,6 +98,9 @@ class AutoplayScreenshots : public FrontendTest {
     ASSERT_GT(img.width, 0) << name;
     EXPECT_GT(Colours(img), 40) << name << ": nearly one colour";
     if (paint.a > 0) {
+      // A grey paint would match any grey road or wall.
+      ASSERT_GT(std::max({paint.r, paint.g, paint.b}) - std::min({paint.r, paint.g, paint.b}), 0.3f)
+          << name << ": the paint is no colour to look for";
       const int painted = PaintPixels(img, paint);
       EXPECT_GT(painted, img.width * img.height / 400) << name << ": the car's paint is not there";
     }
@@ -123,6 +127,12 @@ TEST_F(AutoplayScreenshots, TheGarageALevelMidDriveAndTheCompletionScreenAreDraw
   engine.application().identifier = kAppId;
   Utility::Bind(&store, kAppId, dir.path());
   DateTime::SetClock([this] { return DateTime::FromSystemClock(engine.UtcNow()); });
+  {  // a new player who owns the red car, so there is a paint to find in the pictures
+    PlayerModel seed;
+    seed.listCar.push_back(PlayerCar(2));
+    seed.currentCar = 2;
+    ASSERT_TRUE(Utility::SaveGameData(seed));
+  }
   struct Unbind {
     ~Unbind() {
       DateTime::SetClock({});

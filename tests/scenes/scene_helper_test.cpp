@@ -86,6 +86,23 @@ TEST_F(SceneSwap, GarageThenLevelReplacesTheContentScene) {
   EXPECT_EQ(world.engine.Find("GarageRoot"), nullptr);
 }
 
+TEST_F(SceneSwap, ADoubleTapLoadsTheSceneOnceAndALaterSwapStillRuns) {
+  ASSERT_EQ(Swap("2_GarageScene"), true);
+  int reports = 0;
+  SceneHelper::LoadScene("3_RaceScene", [&](bool ok) { reports += ok; });
+  SceneHelper::LoadScene("3_RaceScene", [&](bool ok) { reports += ok; });  // same frame
+  world.engine.RunSeconds(0.1f);
+  SceneHelper::LoadScene("3_RaceScene", [&](bool ok) { reports += ok; });  // while it loads
+  world.engine.RunSeconds(5);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(log.Count("OnSceneLoaded: 3_RaceScene"), 1u);
+  EXPECT_EQ(world.engine.scenes().sceneCount(), 2);
+  EXPECT_EQ(ActiveScene(), "3_RaceScene");
+  // Once it has arrived the scene can be asked for again (a replay).
+  ASSERT_EQ(Swap("3_RaceScene"), true);
+  EXPECT_EQ(log.Count("OnSceneLoaded: 3_RaceScene"), 2u);
+}
+
 TEST_F(SceneSwap, AnUnregisteredSceneReportsFalse) {
   EXPECT_EQ(Swap("9_NoSuchScene"), false);
   EXPECT_EQ(world.engine.scenes().sceneCount(), 1);
