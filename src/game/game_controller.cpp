@@ -20,8 +20,7 @@
 #include "scenes/scene_helper.h"
 #include "ui/ui_manager.h"
 
-// Managers that are not built yet are marked "seam" below: each such call is skipped, exactly
-// as it is when that manager is missing from the scene.
+// Every manager called below may be missing from the scene (tests, tools): its call is skipped.
 
 // ---- hooks -------------------------------------------------------------------------------------
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,11 +174,27 @@ TEST(AutoplayRoad, TheCommandPrintsALinePerLevelAndASummary) {
   const int code = RunCommandLine(
       {"--headless", "--autoplay", "--levels", "2", "--data-dir", dir.path().string()}, out, err);
   EXPECT_EQ(code, 0) << err.str();
-  const std::regex line(R"(level [12]: mode 1 level \d+ (complete|fail|time_up) time [\d.]+ s )"
-                        R"(stars \d earned \d+ coins \d+ rss [\d.]+ MB record ok\n)");
+  // "level 1: mode 1 level 1 complete time 11.6 s stars 3 earned 480 coins 580 rss 31.0 MB
+  //  record ok", read word by word as the scripts do.
+  auto isLevelLine = [](const std::string& l) {
+    std::istringstream words(l);
+    std::string w[21];
+    for (std::string& x : w)
+      if (!(words >> x)) return false;
+    auto number = [](const std::string& x) {
+      return !x.empty() && x.find_first_not_of("0123456789.") == std::string::npos;
+    };
+    const bool result = w[6] == "complete" || w[6] == "fail" || w[6] == "time_up";
+    return w[0] == "level" && (w[1] == "1:" || w[1] == "2:") && w[2] == "mode" && w[3] == "1" &&
+           w[4] == "level" && number(w[5]) && result && w[7] == "time" && number(w[8]) &&
+           w[9] == "s" && w[10] == "stars" && number(w[11]) && w[12] == "earned" && number(w[13]) &&
+           w[14] == "coins" && number(w[15]) && w[16] == "rss" && number(w[17]) && w[18] == "MB" &&
+           w[19] == "record" && w[20] == "ok" && !(words >> w[0]);
+  };
   std::string text = out.str();
-  auto lines =
-      std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator());
+  std::istringstream all(text);
+  int lines = 0;
+  for (std::string l; std::getline(all, l);) lines += isLevelLine(l);
   EXPECT_EQ(lines, 2) << text;
   EXPECT_NE(text.find("autoplay: 2 levels played"), std::string::npos) << text;
   EXPECT_EQ(RunCommandLine({"--headless", "--autoplay", "--levels", "0"}, out, err), 2);

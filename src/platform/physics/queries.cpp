@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/box_ray.h"
 #include "platform/physics/physics_internal.h"
 
 namespace {
@@ -53,41 +54,6 @@ RaycastHit MakeHit(Collider* c, btVector3 point, btVector3 normal, float distanc
   return h;
 }
 
-// The ray from..to against a box object, exactly (slabs in the box's frame): fraction along the
-// ray and world normal of the face it enters. A ray that starts inside sees no surface, as with
-// Bullet's own test.
-bool BoxHit(const btCollisionObject& o, const btVector3& from, const btVector3& to,
-            btScalar& fraction, btVector3& normal) {
-  const auto* box = static_cast<const btBoxShape*>(o.getCollisionShape());
-  const btVector3 half = box->getHalfExtentsWithMargin();
-  const btTransform& pose = o.getWorldTransform();
-  const btVector3 origin = pose.invXform(from);
-  const btVector3 dir = pose.getBasis().transpose() * (to - from);
-  btScalar enter = 0, leave = 1;
-  int axis = -1;
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(dir[i]) < 1e-9f) {
-      if (std::fabs(origin[i]) > half[i]) return false;
-      continue;
-    }
-    btScalar a = (-half[i] - origin[i]) / dir[i];
-    btScalar b = (half[i] - origin[i]) / dir[i];
-    if (a > b) std::swap(a, b);
-    if (a > enter) {
-      enter = a;
-      axis = i;
-    }
-    leave = std::min(leave, b);
-    if (enter > leave) return false;
-  }
-  if (axis < 0) return false;
-  btVector3 n(0, 0, 0);
-  n[axis] = dir[axis] > 0 ? -1 : 1;
-  fraction = enter;
-  normal = pose.getBasis() * n;
-  return true;
-}
-
 // Collects ray hits: the nearest, or every collider's nearest.
 struct RayCollector : btCollisionWorld::RayResultCallback {
   RayCollector(CastFilter f, btVector3 from, btVector3 to, float length, bool all)
@@ -102,7 +68,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     if (o->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
     btScalar f = 1;
     btVector3 n;
-    if (BoxHit(*o, from, to, f, n) && (all || f <= m_closestHitFraction)) {
+    if (ExactBoxRayHit(*o, from, to, f, n) && (all || f <= m_closestHitFraction)) {
       btCollisionWorld::LocalRayResult r(o, nullptr, n, f);
       const_cast<RayCollector*>(this)->addSingleResult(r, true);
     }
@@ -234,5 +200,37 @@ bool PhysicsSystem::SphereCast(Vector3 origin, float radius, Vector3 direction, 
   impl_->world.convexSweepTest(&sphere, from, to, cb);
   if (!cb.found) return false;
   hit = cb.hit;
+  return true;
+}
+
+bool ExactBoxRayHit(const btCollisionObject& o, const btVector3& from, const btVector3& to,
+                    btScalar& fraction, btVector3& normal) {
+  const auto* box = static_cast<const btBoxShape*>(o.getCollisionShape());
+  const btVector3 half = box->getHalfExtentsWithMargin();
+  const btTransform& pose = o.getWorldTransform();
+  const btVector3 origin = pose.invXform(from);
+  const btVector3 dir = pose.getBasis().transpose() * (to - from);
+  btScalar enter = 0, leave = 1;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dir[i]) < 1e-9f) {
+      if (std::fabs(origin[i]) > half[i]) return false;
+      continue;
+    }
+    btScalar a = (-half[i] - origin[i]) / dir[i];
+    btScalar b = (half[i] - origin[i]) / dir[i];
+    if (a > b) std::swap(a, b);
+    if (a > enter) {
+      enter = a;
+      axis = i;
+    }
+    leave = std::min(leave, b);
+    if (enter > leave) return false;
+  }
+  if (axis < 0) return false;
+  btVector3 n(0, 0, 0);
+  n[axis] = dir[axis] > 0 ? -1 : 1;
+  fraction = enter;
+  normal = pose.getBasis() * n;
   return true;
 }

@@ -7,6 +7,8 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include "platform/physics/box_ray.h"
+
 namespace {
 
 // Bullet tests a ray against a box with a convex cast whose error grows with the box: on a
@@ -50,34 +52,12 @@ class WheelRayCallback : public btCollisionWorld::ClosestRayResultCallback {
 
  private:
   void TestBox(const btCollisionObject& o) const {
-    const auto* box = static_cast<const btBoxShape*>(o.getCollisionShape());
-    const btVector3 half = box->getHalfExtentsWithMargin();
-    const btTransform& pose = o.getWorldTransform();
-    const btVector3 origin = pose.invXform(m_rayFromWorld);
-    const btVector3 dir = pose.getBasis().transpose() * (m_rayToWorld - m_rayFromWorld);
-    btScalar enter = 0, leave = 1;
-    int axis = -1;
-    for (int i = 0; i < 3; ++i) {
-      if (std::fabs(dir[i]) < 1e-9f) {
-        if (std::fabs(origin[i]) > half[i]) return;
-        continue;
-      }
-      btScalar a = (-half[i] - origin[i]) / dir[i];
-      btScalar b = (half[i] - origin[i]) / dir[i];
-      if (a > b) std::swap(a, b);
-      if (a > enter) {
-        enter = a;
-        axis = i;
-      }
-      leave = std::min(leave, b);
-      if (enter > leave) return;
-    }
-    // A ray that starts inside the box sees no surface, as with Bullet's own test.
-    if (axis < 0 || enter >= boxFraction_) return;
-    btVector3 n(0, 0, 0);
-    n[axis] = dir[axis] > 0 ? -1 : 1;
-    boxFraction_ = enter;
-    boxNormal_ = pose.getBasis() * n;
+    btScalar fraction = 1;
+    btVector3 normal;
+    if (!ExactBoxRayHit(o, m_rayFromWorld, m_rayToWorld, fraction, normal)) return;
+    if (fraction >= boxFraction_) return;
+    boxFraction_ = fraction;
+    boxNormal_ = normal;
     boxObject_ = &o;
   }
 

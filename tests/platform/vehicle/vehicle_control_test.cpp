@@ -131,6 +131,22 @@ TEST_F(VehicleTest, PlayerInputComesFromTheKeysAndTheChosenOnScreenControl) {
   EXPECT_GT(car->speed(), 10);
 }
 
+// A key read at the start of a frame is the car's input in that frame, and the front wheels are
+// turned in the next frame's picture: input to visible steering within one frame.
+TEST_F(VehicleTest, SteeringShowsWithinOneFrameOfTheKey) {
+  VehicleController* car = SpawnCar();
+  engine.RunFrames(10);  // settled on the ground
+  ASSERT_TRUE(car->wheelObjects[0]);
+  Quaternion before = car->wheelObjects[0]->transform().localRotation();
+  keys.steer = 1;
+  engine.RunFrames(1);
+  EXPECT_FLOAT_EQ(car->inputs.steer, 1);
+  engine.RunFrames(1);
+  EXPECT_GT(car->steerAngle(), 0.5f);
+  Quaternion after = car->wheelObjects[0]->transform().localRotation();
+  EXPECT_GT(Quaternion::Angle(before, after), 0.5f) << "the wheel object has not turned";
+}
+
 TEST_F(VehicleTest, WithoutPlayerControlKeysAreIgnoredButTheInputHookStillDrives) {
   VehicleController* car = SpawnCar();
   car->playerControl = false;
