@@ -8,14 +8,11 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "ads/consent_controller.h"
-#include "analytics/services.h"
+#include "app/game_session.h"
 #include "bot/level_pilot.h"
 #include "game/catalog_records.h"
-#include "game/date_time.h"
 #include "game/game_controller.h"
 #include "game/local_config.h"
-#include "game/utility.h"
 #include "level/level_controller.h"
 #include "level/level_helper.h"
 #include "platform/app/application.h"
@@ -25,7 +22,6 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/prefs/sqlite_preference_store.h"
-#include "platform/sdk/consent_service.h"
 #include "scenes/pup_loading.h"
 #include "scenes/scene_helper.h"
 #include "scenes/scene_registry.h"
@@ -117,33 +113,12 @@ int RunDrive(const DriveOptions& options, const std::optional<std::string>& data
   app.headless = true;
   app.SetReachable(false);
 
-  std::filesystem::path dataDir = ResolveDataDir(dataDirOption);
-  SqlitePreferenceStore store(dataDir / SqlitePreferenceStore::kFileName);
-  Utility::Bind(&store, app.identifier, dataDir);
-  DateTime::SetClock([&engine] { return DateTime::FromSystemClock(engine.UtcNow()); });
-  struct Unbind {
-    ~Unbind() {
-      DateTime::SetClock({});
-      Utility::Unbind();
-    }
-  } unbind;
-
   // A bot's run is no play to count: the analytics service stays off.
-  ServiceOptions so;
-  so.dataDir = dataDir;
-  so.analyticsAvailable = false;
-  so.isOnline = [&app] { return app.reachable(); };
-  OwnedServices services(so);
-  ConsentConfig consentConfig;
-  consentConfig.dataDir = dataDir;
-  ConsentRegionSetting region = ReadConsentRegion(settings.raw);
-  if (!region.region.empty()) consentConfig.region = region.region;
-  consentConfig.isOnline = [&app] { return app.reachable(); };
-  ConsentService consent(consentConfig);
-  ConsentController::defaultService = &consent;
-  struct ForgetConsent {
-    ~ForgetConsent() { ConsentController::defaultService = nullptr; }
-  } forgetConsent;
+  GameSessionOptions session;
+  session.dataDir = ResolveDataDir(dataDirOption);
+  session.analyticsAvailable = false;
+  session.consentRegion = ReadConsentRegion(settings.raw).region;
+  GameSession running(engine, app.identifier, session);
 
   RegisterStuntlineScenes(engine);
   if (!engine.scenes().LoadSceneAsync(LocalConfig::sceneName[0], LoadSceneMode::Single))

@@ -5,12 +5,9 @@
 #include <spdlog/spdlog.h>
 
 #include "ads/ads_networks.h"
-#include "ads/consent_controller.h"
-#include "analytics/services.h"
+#include "app/game_session.h"
 #include "frontend/frontend.h"
-#include "game/date_time.h"
 #include "game/local_config.h"
-#include "game/utility.h"
 #include "platform/app/application.h"
 #include "platform/app/data_dir.h"
 #include "platform/app/settings.h"
@@ -18,7 +15,6 @@
 #include "platform/audio/audio_output.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/sqlite_preference_store.h"
-#include "platform/sdk/consent_service.h"
 #include "platform/sdk/remote_config_service.h"
 #include "scenes/scene_registry.h"
 
@@ -72,43 +68,24 @@ int RunGame(const GlobalOptions& options, std::ostream& out, std::ostream& err,
   app.headless = true;  // until the frontend attaches
   app.SetReachable(settings.networkReachable && !options.offline);
 
-  // The one stored state: the save record in the data folder's preference store.
-  std::filesystem::path dataDir = ResolveDataDir(options.dataDir);
-  SqlitePreferenceStore store(dataDir / SqlitePreferenceStore::kFileName);
-  Utility::Bind(&store, app.identifier, dataDir);
-  DateTime::SetClock([&engine] { return DateTime::FromSystemClock(engine.UtcNow()); });
-  struct Unbind {
-    ~Unbind() {
-      DateTime::SetClock({});
-      Utility::Unbind();
-    }
-  } unbind;
-
-  // The outside services, before the scenes: the main scene's managers find them through
-  // Services::current. Declared after the engine, so they stop before it goes.
-  ServiceOptions so;
-  so.dataDir = dataDir;
-  so.analyticsAvailable = settings.analyticsAvailable && !options.noAnalytics;
+  // The one stored state (the save record in the data folder's preference store), the calendar
+  // and the outside services, before the scenes: the main scene's managers find them through
+  // Services::current and ConsentController::defaultService. The consent service answers for the
+  // region of settings.json ("EEA" asks for consent).
+  GameSessionOptions session;
+  session.dataDir = ResolveDataDir(options.dataDir);
+  session.analyticsAvailable = settings.analyticsAvailable && !options.noAnalytics;
   RemoteConfigUrlSetting remoteUrl = ReadRemoteConfigUrl(settings.raw);
   if (!remoteUrl.error.empty()) spdlog::error("settings.json: {}", remoteUrl.error);
-  so.remoteConfigUrl = options.remoteConfigUrl
-                           ? *options.remoteConfigUrl
-                           : ResolveRemoteConfigUrl(remoteUrl.url, FindAssetsDir());
-  so.isOnline = [&app] { return app.reachable(); };
-  OwnedServices services(so);
-  // The consent service answers for the region of settings.json ("EEA" asks for consent). It
-  // keeps the player's answer in the data folder and, like the others, stops before the engine.
-  ConsentConfig consentConfig;
-  consentConfig.dataDir = dataDir;
+  session.remoteConfigUrl = options.remoteConfigUrl
+                                ? *options.remoteConfigUrl
+                                : ResolveRemoteConfigUrl(remoteUrl.url, FindAssetsDir());
   ConsentRegionSetting region = ReadConsentRegion(settings.raw);
   if (!region.error.empty()) spdlog::error("settings.json: {}", region.error);
-  if (!region.region.empty()) consentConfig.region = region.region;
-  consentConfig.isOnline = [&app] { return app.reachable(); };
-  ConsentService consent(consentConfig);
-  ConsentController::defaultService = &consent;
-  struct ForgetConsent {
-    ~ForgetConsent() { ConsentController::defaultService = nullptr; }
-  } forgetConsent;
+  session.consentRegion = region.region;
+  GameSession running(engine, app.identifier, session);
+  const std::filesystem::path& dataDir = session.dataDir;
+  SqlitePreferenceStore& store = running.store();
   // The two ad networks in test mode, from the "ads" section (and --ads-profile).
   OwnedAdNetworks adNetworks(engine, settings.raw, options.adsProfile, options.headless);
 

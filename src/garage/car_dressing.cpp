@@ -26,6 +26,22 @@ void Unsubscribe(Subs& subs) {
   subs.clear();
 }
 
+// Subscribes `handler` to `event` for as long as `owner` lives, kept in `subs` for OnDisable.
+template <class Owner, class Handler>
+void Listen(Subs& subs, Event<int32_t>& event, Owner* owner, Handler handler) {
+  subs.push_back(
+      {&event, event.Subscribe([owner, handler](int32_t id) { (owner->*handler)(id); }, owner)});
+}
+
+// The player's choices for a car, from whichever controller loads it (garage or level).
+template <class Owner>
+void ListenForCarLoads(Subs& subs, Owner* owner) {
+  if (GarageController::Instance)
+    Listen(subs, GarageController::OnCarLoaded, owner, &Owner::OnCarLoaded);
+  if (LevelController::Instance)
+    Listen(subs, LevelController::OnCarLoaded, owner, &Owner::OnCarLoaded);
+}
+
 void Paint(const Ref<MeshRenderer>& mesh, const CustomModel* item) {
   if (mesh && item) mesh->SetSharedMaterial(MakeBodyMaterial(*item), 0);
 }
@@ -113,19 +129,8 @@ std::shared_ptr<Material> MakeBodyMaterial(const CustomModel& item) {
 // ---- CarColor ----------------------------------------------------------------------------------
 
 void CarColor::OnEnable() {
-  if (AlwayLoadCurrent) {
-    if (GarageController::Instance)
-      subs_.push_back(
-          {&GarageController::OnCarLoaded,
-           GarageController::OnCarLoaded.Subscribe([this](int32_t id) { OnCarLoaded(id); }, this)});
-    if (LevelController::Instance)
-      subs_.push_back(
-          {&LevelController::OnCarLoaded,
-           LevelController::OnCarLoaded.Subscribe([this](int32_t id) { OnCarLoaded(id); }, this)});
-  }
-  subs_.push_back(
-      {&GarageController::OnColorSelect,
-       GarageController::OnColorSelect.Subscribe([this](int32_t id) { OnColorSelect(id); }, this)});
+  if (AlwayLoadCurrent) ListenForCarLoads(subs_, this);
+  Listen(subs_, GarageController::OnColorSelect, this, &CarColor::OnColorSelect);
 }
 
 void CarColor::OnDisable() {
@@ -154,19 +159,8 @@ void CarColor::OnColorSelect(int32_t colorId) {
 // ---- CarDecal ----------------------------------------------------------------------------------
 
 void CarDecal::OnEnable() {
-  if (AlwayLoadCurrent) {
-    if (GarageController::Instance)
-      subs_.push_back(
-          {&GarageController::OnCarLoaded,
-           GarageController::OnCarLoaded.Subscribe([this](int32_t id) { OnCarLoaded(id); }, this)});
-    if (LevelController::Instance)
-      subs_.push_back(
-          {&LevelController::OnCarLoaded,
-           LevelController::OnCarLoaded.Subscribe([this](int32_t id) { OnCarLoaded(id); }, this)});
-  }
-  subs_.push_back(
-      {&GarageController::OnDecalSelect,
-       GarageController::OnDecalSelect.Subscribe([this](int32_t id) { OnDecalSelect(id); }, this)});
+  if (AlwayLoadCurrent) ListenForCarLoads(subs_, this);
+  Listen(subs_, GarageController::OnDecalSelect, this, &CarDecal::OnDecalSelect);
 }
 
 void CarDecal::OnDisable() {
@@ -189,18 +183,13 @@ void CarDecal::OnDecalSelect(int32_t decalId) {
 // ---- CarWheel ----------------------------------------------------------------------------------
 
 void CarWheel::OnEnable() {
+  // The wheel's order of subscription is kept: the garage's car load, its wheel choice, the level.
   if (GarageController::Instance) {
-    subs_.push_back(
-        {&GarageController::OnCarLoaded,
-         GarageController::OnCarLoaded.Subscribe([this](int32_t id) { OnCarLoaded(id); }, this)});
-    subs_.push_back(
-        {&GarageController::OnWheelSelect, GarageController::OnWheelSelect.Subscribe(
-                                               [this](int32_t id) { OnWheelSelect(id); }, this)});
+    Listen(subs_, GarageController::OnCarLoaded, this, &CarWheel::OnCarLoaded);
+    Listen(subs_, GarageController::OnWheelSelect, this, &CarWheel::OnWheelSelect);
   }
   if (LevelController::Instance)
-    subs_.push_back(
-        {&LevelController::OnCarLoaded,
-         LevelController::OnCarLoaded.Subscribe([this](int32_t id) { OnCarLoaded(id); }, this)});
+    Listen(subs_, LevelController::OnCarLoaded, this, &CarWheel::OnCarLoaded);
 }
 
 void CarWheel::OnDisable() {

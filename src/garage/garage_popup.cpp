@@ -28,19 +28,11 @@ const Color kGrey{0.3f, 0.32f, 0.36f, 1};
 // A box of a fixed size placed relative to an anchor point of the parent.
 GameObject* Box(Engine& e, const std::string& name, GameObject* parent, Vector2 anchor,
                 Vector2 position, Vector2 size) {
-  GameObject* obj = CreateUiObject(e, name, parent);
-  RectTransform& rect = UiRect(*obj);
-  rect.SetAnchors(anchor, anchor);
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return obj;
+  return CreateUiBox(e, name, parent, position, size, anchor);
 }
 
 GameObject* Stretch(Engine& e, const std::string& name, GameObject* parent) {
-  GameObject* obj = CreateUiObject(e, name, parent);
-  UiRect(*obj).SetAnchors({0, 0}, {1, 1});
-  UiRect(*obj).SetSizeDelta({0, 0});
-  return obj;
+  return CreateUiStretched(e, name, parent);
 }
 
 Image* Fill(GameObject* obj, Color color, const std::string& sprite = {}) {

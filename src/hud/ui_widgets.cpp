@@ -23,30 +23,18 @@ Txt Key(std::string key, std::vector<std::string> args) {
 }
 
 GameObject* FullScreen(Engine& engine, const std::string& name, GameObject* parent) {
-  GameObject* obj = CreateUiObject(engine, name, parent);
-  RectTransform& rect = UiRect(*obj);
-  rect.SetAnchors({0, 0}, {1, 1});
-  rect.SetSizeDelta({0, 0});
-  return obj;
+  return CreateUiStretched(engine, name, parent);
 }
 
 GameObject* Box(Engine& engine, const std::string& name, GameObject* parent, Vector2 position,
                 Vector2 size) {
-  GameObject* obj = CreateUiObject(engine, name, parent);
-  RectTransform& rect = UiRect(*obj);
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return obj;
+  return CreateUiBox(engine, name, parent, position, size);
 }
 
 GameObject* Anchored(Engine& engine, const std::string& name, GameObject* parent, Vector2 anchor,
                      Vector2 offset, Vector2 size) {
-  GameObject* obj = CreateUiObject(engine, name, parent);
-  RectTransform& rect = UiRect(*obj);
-  rect.SetAnchors(anchor, anchor);
-  rect.SetPivot(anchor);
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(offset);
+  GameObject* obj = CreateUiBox(engine, name, parent, offset, size, anchor);
+  UiRect(*obj).SetPivot(anchor);
   return obj;
 }
 

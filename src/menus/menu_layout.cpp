@@ -19,20 +19,12 @@ bool LooksLikeKey(std::string_view text) {
 }
 
 GameObject* Full(Engine& engine, const std::string& name, GameObject* parent) {
-  GameObject* obj = CreateUiObject(engine, name, parent);
-  RectTransform& rect = UiRect(*obj);
-  rect.SetAnchors({0, 0}, {1, 1});
-  rect.SetSizeDelta({0, 0});
-  return obj;
+  return CreateUiStretched(engine, name, parent);
 }
 
 GameObject* Box(Engine& engine, const std::string& name, GameObject* parent, Vector2 position,
                 Vector2 size) {
-  GameObject* obj = CreateUiObject(engine, name, parent);
-  RectTransform& rect = UiRect(*obj);
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return obj;
+  return CreateUiBox(engine, name, parent, position, size);
 }
 
 Text* Label(GameObject* obj, const std::string& text, int size) {

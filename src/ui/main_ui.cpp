@@ -16,21 +16,13 @@ namespace {
 
 // A child stretched over the whole of its parent.
 GameObject* FullScreen(Engine& engine, const char* name, GameObject* parent) {
-  GameObject* obj = CreateUiObject(engine, name, parent);
-  RectTransform& rect = UiRect(*obj);
-  rect.SetAnchors({0, 0}, {1, 1});
-  rect.SetSizeDelta({0, 0});
-  return obj;
+  return CreateUiStretched(engine, name, parent);
 }
 
 // A box of a fixed size placed relative to the parent's centre.
 GameObject* Box(Engine& engine, const char* name, GameObject* parent, Vector2 position,
                 Vector2 size) {
-  GameObject* obj = CreateUiObject(engine, name, parent);
-  RectTransform& rect = UiRect(*obj);
-  rect.SetSizeDelta(size);
-  rect.SetAnchoredPosition(position);
-  return obj;
+  return CreateUiBox(engine, name, parent, position, size);
 }
 
 Text* Label(GameObject* obj, std::string text, int size) {

@@ -259,3 +259,21 @@ GameObject* CreateUiObject(Engine& engine, std::string name, GameObject* parent)
   g->AddComponent<RectTransform>();
   return g;
 }
+
+GameObject* CreateUiStretched(Engine& engine, std::string name, GameObject* parent) {
+  GameObject* g = CreateUiObject(engine, std::move(name), parent);
+  RectTransform& rect = UiRect(*g);
+  rect.SetAnchors({0, 0}, {1, 1});
+  rect.SetSizeDelta({0, 0});
+  return g;
+}
+
+GameObject* CreateUiBox(Engine& engine, std::string name, GameObject* parent, Vector2 position,
+                        Vector2 size, Vector2 anchor) {
+  GameObject* g = CreateUiObject(engine, std::move(name), parent);
+  RectTransform& rect = UiRect(*g);
+  rect.SetAnchors(anchor, anchor);
+  rect.SetSizeDelta(size);
+  rect.SetAnchoredPosition(position);
+  return g;
+}

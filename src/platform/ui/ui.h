@@ -93,6 +93,12 @@ class RectTransform : public Component {
 RectTransform& UiRect(GameObject& obj);  // the object's RectTransform, added when missing
 // A new object with a RectTransform.
 GameObject* CreateUiObject(Engine& engine, std::string name, GameObject* parent);
+// A new object stretched over the whole of its parent.
+GameObject* CreateUiStretched(Engine& engine, std::string name, GameObject* parent);
+// A new object of a fixed size, placed at `position` from an anchor point of its parent (its
+// centre by default).
+GameObject* CreateUiBox(Engine& engine, std::string name, GameObject* parent, Vector2 position,
+                        Vector2 size, Vector2 anchor = {0.5f, 0.5f});
 
 // ==== Canvases ===================================================================================
 
