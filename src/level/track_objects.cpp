@@ -26,6 +26,8 @@ constexpr float kMagnetPull = 10;        // share of the offset a magnet coin cl
 constexpr float kFigureRemoveDelay = 5;  // seconds a hit figure stays
 constexpr float kFigureFallSpeed = 240;  // degrees per second it tips over
 constexpr float kCrashEffectLife = 3;    // seconds a crash effect stays
+constexpr float kBurstOut = 7;           // m/s the broken box's pieces fly out from its centre
+constexpr float kBurstUp = 4;            // m/s they are thrown up
 
 // The level controller a track object answers to: the one among its parents, or the running one
 // for an object placed outside a level.
@@ -48,6 +50,8 @@ void SetShown(const Ref<GameObject>& obj, bool on) {
 }
 
 // The broken box: four pieces that spring apart, solid for `timeDuration`, then falling through.
+// They are made where the car already is: without the burst they would sit in front of it and be
+// shoved along the road for the whole solid time, holding the car back.
 Template BrokenBoxTemplate(Vector3 size, float timeDuration) {
   return {"BoxBroken", [size, timeDuration](GameObject& root) {
             Engine& engine = root.engine();
@@ -66,6 +70,10 @@ Template BrokenBoxTemplate(Vector3 size, float timeDuration) {
               r->SetSharedMaterial(wood);
               auto* body = g->AddComponent<Rigidbody>();
               body->mass = 20;
+              const Vector3 out =
+                  root.transform().TransformDirection(Vector3(x, 0, z).normalized());
+              body->SetVelocity(out * kBurstOut + Vector3::up() * kBurstUp);
+              body->SetAngularVelocity(Vector3(z, 0, -x).normalized() * 6);  // tumbling outwards
               auto* box = g->AddComponent<BoxCollider>();
               box->size = piece;
               broken->colliders.push_back(box);

@@ -154,6 +154,33 @@ TEST(TrackObjects, BrokenBoxesLetTheCarThroughAndGo) {
   EXPECT_EQ(root->GetComponentInChildren<BoxBroken>(), nullptr);
 }
 
+TEST(TrackObjects, ABrokenBoxsPiecesFlyApart) {
+  Engine engine;
+  GameObject* root = engine.CreateObject("Track");
+  TrackObject box;
+  box.kind = TrackObjectKind::BoxDestructible;
+  box.position = {0, 1, 0};
+  Track track;
+  track.objects.push_back(box);
+  BuildTrack(track, *root);
+  AddTrackObjects(*root);
+  // A pole that reaches into the box from above without touching where the pieces appear.
+  GameObject* car = engine.CreateObject("Car");
+  car->tag = "Player";
+  car->transform().SetPosition({0, 2.6f, 0});
+  car->AddComponent<Rigidbody>()->isKinematic = true;
+  car->AddComponent<BoxCollider>()->size = {0.2f, 2, 0.2f};
+  engine.RunFrames(2);
+  BoxBroken* broken = root->GetComponentInChildren<BoxBroken>();
+  ASSERT_NE(broken, nullptr);
+  engine.RunSeconds(0.25f);
+  for (auto& piece : broken->colliders) {
+    const Vector3 p = piece->transform().position();
+    EXPECT_GT(Vector3(p.x, 0, p.z).magnitude(), 1.2f);  // out from 0.71 m
+    EXPECT_GT(p.y, 1.2f);                               // thrown up
+  }
+}
+
 TEST(TrackObjects, TrafficLightsTurnGreenAfterTheirDelay) {
   Engine engine;
   GameObject* root = engine.CreateObject("Track");

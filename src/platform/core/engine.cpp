@@ -603,6 +603,13 @@ bool Engine::IsRunning(RoutineHandle h) const {
   return false;
 }
 
+void Engine::ClearMovedTransforms() {
+  for (Transform* t : movedTransforms_)
+    if (t) t->moveSlot_ = -1;
+  movedTransforms_.clear();
+  movedHoles_ = 0;
+}
+
 size_t Engine::liveRoutineCount() const {
   size_t n = 0;
   for (auto& t : tasks_)

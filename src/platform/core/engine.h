@@ -143,6 +143,13 @@ class Engine {
     Engine& e_;
   };
 
+  // ---- moved transforms ----------------------------------------------------------------------
+  // Transforms changed (or re-parented) since the last clear, each once, in order of their first
+  // change; an entry is null when its object was freed since. The physics system reads and clears
+  // it at each step, so a step visits only what moved.
+  const std::vector<Transform*>& movedTransforms() const { return movedTransforms_; }
+  void ClearMovedTransforms();
+
   // ---- counters for tests and benchmarks ------------------------------------------------------
   size_t liveRoutineCount() const;
   size_t pendingInvokeCount() const { return invokes_.size(); }
@@ -202,6 +209,8 @@ class Engine {
   void CancelAllInvokesOf(Component* c);
 
   Time time_;
+  std::vector<Transform*> movedTransforms_;  // outlives the objects: they leave it when freed
+  size_t movedHoles_ = 0;                    // null entries in it
   std::unique_ptr<Clock> clock_;
   Random random_;
   MainThread mainThread_;

@@ -8,12 +8,20 @@
 
 GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  transform_.ForgetMove();
+}
 
 Scene* GameObject::scene() const {
   const GameObject* g = this;
   while (g->parent_) g = g->parent_;
   return g->scene_;
+}
+
+void GameObject::SetLayer(int layer) {
+  if (layer_ == layer) return;
+  layer_ = layer;
+  if (!transform_.moved()) transform_.NoteMoved();  // so the physics looks at its colliders
 }
 
 bool GameObject::activeInHierarchy() const {
@@ -109,6 +117,26 @@ bool Component::IsInvoking(std::string_view n) const {
 
 // ---- Transform ---------------------------------------------------------------------------------
 
+void Transform::NoteMoved() {
+  std::vector<Transform*>& list = owner_.engine_->movedTransforms_;
+  moveSlot_ = static_cast<int>(list.size());
+  list.push_back(this);
+}
+
+void Transform::ForgetMove() {
+  if (moveSlot_ < 0) return;
+  Engine& e = *owner_.engine_;
+  e.movedTransforms_[static_cast<size_t>(moveSlot_)] = nullptr;
+  moveSlot_ = -1;
+  // Without a reader (no physics) the list would only grow with the holes of freed objects.
+  if (++e.movedHoles_ > 64 && e.movedHoles_ * 2 > e.movedTransforms_.size()) {
+    std::erase(e.movedTransforms_, nullptr);
+    for (size_t i = 0; i < e.movedTransforms_.size(); ++i)
+      e.movedTransforms_[i]->moveSlot_ = static_cast<int>(i);
+    e.movedHoles_ = 0;
+  }
+}
+
 Matrix4x4 Transform::localToWorldMatrix() const {
   Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
   if (Transform* p = parent()) return p->localToWorldMatrix() * local;
@@ -139,6 +167,18 @@ void Transform::SetRotation(Quaternion q) {
   } else {
     SetLocalRotation(q);
   }
+}
+
+void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
+  Transform* parent = this->parent();
+  if (!parent) {
+    localPosition_ = p;
+    localRotation_ = q.normalized();
+  } else {
+    localPosition_ = parent->worldToLocalMatrix().MultiplyPoint(p);
+    localRotation_ = (Quaternion::Inverse(parent->rotation()) * q).normalized();
+  }
+  Changed();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -271,5 +311,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     auto safeDiv = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
     SetLocalScale({safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)});
   }
+  // A new chain above moves it in the world even when its local values stay.
+  if (moveSlot_ < 0) NoteMoved();
   if (wasActive != owner_.activeInHierarchy()) e.RefreshTree(&owner_);
 }

@@ -26,17 +26,17 @@ class Transform {
   Vector3 localPosition() const { return localPosition_; }
   void SetLocalPosition(Vector3 p) {
     localPosition_ = p;
-    ++version_;
+    Changed();
   }
   Quaternion localRotation() const { return localRotation_; }
   void SetLocalRotation(Quaternion q) {
     localRotation_ = q.normalized();
-    ++version_;
+    Changed();
   }
   Vector3 localScale() const { return localScale_; }
   void SetLocalScale(Vector3 s) {
     localScale_ = s;
-    ++version_;
+    Changed();
   }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }  // degrees
   void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
@@ -46,10 +46,7 @@ class Transform {
   void SetPosition(Vector3 p);
   Quaternion rotation() const;
   void SetRotation(Quaternion q);
-  void SetPositionAndRotation(Vector3 p, Quaternion q) {
-    SetPosition(p);
-    SetRotation(q);
-  }
+  void SetPositionAndRotation(Vector3 p, Quaternion q);  // one walk up the tree for both
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void SetEulerAngles(Vector3 deg) { SetRotation(Quaternion::Euler(deg)); }
   Vector3 lossyScale() const;  // product of the scales up the tree
@@ -59,6 +56,10 @@ class Transform {
   Matrix4x4 localToWorldMatrix() const;
   Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
   uint64_t version() const { return version_; }  // bumps on every local change of this transform
+  // In the engine's list of moved transforms (changed or re-parented since the list was last
+  // cleared); the physics system clears it each step, and forgets the moves it made itself.
+  bool moved() const { return moveSlot_ >= 0; }
+  void ForgetMove();  // out of the list: the caller has accounted for this change
 
   // ---- moves ---------------------------------------------------------------------------------
   void Translate(Vector3 delta, Space space = Space::Self);
@@ -85,7 +86,16 @@ class Transform {
   bool IsChildOf(const Transform* t) const;  // true for itself too
 
  private:
+  friend class Engine;
+  friend class GameObject;
+  void Changed() {
+    ++version_;
+    if (moveSlot_ < 0) NoteMoved();
+  }
+  void NoteMoved();  // into the engine's moved list
+
   GameObject& owner_;
+  int moveSlot_ = -1;  // index in the engine's moved list; -1 when not in it
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
@@ -98,7 +108,8 @@ class GameObject : public Object {
 
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;
+  int layer() const { return layer_; }
+  void SetLayer(int layer);  // bit (1 << layer) of masks; colliders take it at the next step
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
@@ -174,6 +185,7 @@ class GameObject : public Object {
   Engine* engine_;
   Scene* scene_ = nullptr;  // set on roots only; children ask their root
   GameObject* parent_ = nullptr;
+  int layer_ = 0;
   bool activeSelf_ = true;
   bool destroyPending_ = false;
   bool destroying_ = false;  // its teardown is running; a nested destroy leaves it to that

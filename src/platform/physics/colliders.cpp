@@ -35,6 +35,11 @@ void MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<uint32_t> 
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
   ++revision_;
+  NoteColliderChanged(*this);
+}
+
+void NoteColliderChanged(Collider& c) {
+  PhysicsSystem::Impl::NoteChanged(c);
 }
 
 // ---- shapes ---------------------------------------------------------------------------------
@@ -44,19 +49,21 @@ ShapeKey KeyOf(const Collider& c) {
   switch (c.kind()) {
     case Collider::Kind::Box: {
       auto& b = static_cast<const BoxCollider&>(c);
-      k.v = {b.center.x, b.center.y, b.center.z, b.size.x, b.size.y, b.size.z, 0, 0};
+      const Vector3 center = b.center, size = b.size;
+      k.v = {center.x, center.y, center.z, size.x, size.y, size.z, 0, 0};
       break;
     }
     case Collider::Kind::Sphere: {
       auto& s = static_cast<const SphereCollider&>(c);
-      k.v = {s.center.x, s.center.y, s.center.z, s.radius, 0, 0, 0, 0};
+      const Vector3 center = s.center;
+      k.v = {center.x, center.y, center.z, s.radius, 0, 0, 0, 0};
       break;
     }
     case Collider::Kind::Capsule: {
       auto& s = static_cast<const CapsuleCollider&>(c);
-      k.v = {s.center.x, s.center.y, s.center.z,
-             s.radius,   s.height,   static_cast<float>(s.direction),
-             0,          0};
+      const Vector3 center = s.center;
+      k.v = {center.x, center.y, center.z, s.radius, s.height, static_cast<float>(s.direction),
+             0,        0};
       break;
     }
     case Collider::Kind::Mesh: {
@@ -107,7 +114,7 @@ BuiltShape BuildSphere(const SphereCollider& s, Vector3 scale) {
 }
 
 BuiltShape BuildCapsule(const CapsuleCollider& c, Vector3 scale) {
-  int axis = std::clamp(c.direction, 0, 2);
+  int axis = std::clamp(c.direction.get(), 0, 2);
   float along = scale[axis];
   float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
   float r = std::max(std::fabs(Finite(c.radius)) * across, kMinExtent);

@@ -9,9 +9,11 @@
 //   if (Physics(engine).Raycast(origin, Vector3::down(), 5, hit, ~0, false, rb)) ...
 //
 // Rules that callers rely on:
-// - Settings (mass, isTrigger, size, ...) and transforms set by game code are taken at the start
-//   of the next physics step. A moved transform teleports its body or static collider;
-//   SyncTransforms() takes them at once (a cast right after a teleport).
+// - Settings (mass, isTrigger, size, ..., an object's layer) and transforms set by game code are
+//   taken at the start of the next physics step; the step looks only at what changed (collider
+//   settings tell it on writing, transforms through the engine's list of moved ones). A moved
+//   transform teleports its body or static collider; SyncTransforms() takes them at once (a cast
+//   right after a teleport).
 // - A collider with no enabled Rigidbody on its object or an ancestor is static. With one, it is
 //   a shape of the nearest such body (several combine into one compound); a trigger rides along
 //   with its body and never pushes anything. Sizes are scaled by the transform's lossyScale.
@@ -215,14 +217,39 @@ class Rigidbody final : public Component {
 
 // ---- colliders -----------------------------------------------------------------------------
 
+void NoteColliderChanged(Collider& c);  // the physics system looks at it again at the next step
+
+// A collider's setting: reads and writes like the plain value. A write marks the collider, so a
+// step looks only at the colliders that changed or moved, not at every collider of the track.
+template <class T>
+class ColliderSetting {
+ public:
+  ColliderSetting(Collider& owner, T value) : owner_(owner), value_(value) {}
+  ColliderSetting(const ColliderSetting&) = delete;
+  ColliderSetting& operator=(const ColliderSetting& other) { return *this = other.value_; }
+  ColliderSetting& operator=(const T& value) {
+    value_ = value;
+    NoteColliderChanged(owner_);
+    return *this;
+  }
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+  const T* operator->() const { return &value_; }  // box->size->x
+  friend bool operator==(const ColliderSetting& a, const T& b) { return a.value_ == b; }
+
+ private:
+  Collider& owner_;
+  T value_;
+};
+
 class Collider : public Component {
  public:
   enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh };
 
   ~Collider() override;
 
-  bool isTrigger = false;  // reports overlaps, pushes nothing
-  PhysicsMaterial material;
+  ColliderSetting<bool> isTrigger{*this, false};  // reports overlaps, pushes nothing
+  PhysicsMaterial material;                       // read at each contact
 
   Kind kind() const { return kind_; }
   Rigidbody* attachedRigidbody() const;  // its body as of the last sync; null when static
@@ -245,31 +272,32 @@ class Collider : public Component {
 class BoxCollider final : public Collider {
  public:
   BoxCollider() : Collider(Kind::Box) {}
-  Vector3 center;                 // local to the object
-  Vector3 size = Vector3::one();  // full extents, local
+  ColliderSetting<Vector3> center{*this, {}};            // local to the object
+  ColliderSetting<Vector3> size{*this, Vector3::one()};  // full extents, local
 };
 
 class SphereCollider final : public Collider {
  public:
   SphereCollider() : Collider(Kind::Sphere) {}
-  Vector3 center;
-  float radius = 0.5f;  // scaled by the largest axis of lossyScale
+  ColliderSetting<Vector3> center{*this, {}};
+  ColliderSetting<float> radius{*this, 0.5f};  // scaled by the largest axis of lossyScale
 };
 
 class CapsuleCollider final : public Collider {
  public:
   CapsuleCollider() : Collider(Kind::Capsule) {}
-  Vector3 center;
-  float radius = 0.5f;
-  float height = 2;   // end to end, caps included; never less than 2 * radius
-  int direction = 1;  // axis of the capsule: 0 = X, 1 = Y, 2 = Z
+  ColliderSetting<Vector3> center{*this, {}};
+  ColliderSetting<float> radius{*this, 0.5f};
+  ColliderSetting<float> height{*this, 2};   // end to end, caps included; at least 2 * radius
+  ColliderSetting<int> direction{*this, 1};  // axis of the capsule: 0 = X, 1 = Y, 2 = Z
 };
 
 class MeshCollider final : public Collider {
  public:
   MeshCollider() : Collider(Kind::Mesh) {}
-  bool convex = false;  // convex hull of the vertices; a triangle mesh (false) is static only,
-                        // on a body it falls back to the hull
+  // Convex hull of the vertices; a triangle mesh (false) is static only, on a body it falls back
+  // to the hull.
+  ColliderSetting<bool> convex{*this, false};
   void SetMesh(std::vector<Vector3> vertices,
                std::vector<uint32_t> indices);  // three indices a triangle
   const std::vector<Vector3>& vertices() const { return vertices_; }

@@ -77,7 +77,8 @@ struct Collider::State {
   float volume = 0;                                   // for the automatic centre of mass
   int childIndex = -1;                                // in the owner's compound; -1 when not in one
   int pairCount = 0;                                  // contact pairs that name it
-  bool warnedShape = false;                           // a bad shape was reported once
+  int queueSlot = -1;        // in the system's check queue; -1 when not queued
+  bool warnedShape = false;  // a bad shape was reported once
 };
 
 struct Rigidbody::State {
@@ -119,7 +120,9 @@ struct Rigidbody::State {
   bool moving = false;
   // before the step, for relative velocities at contacts
   btVector3 preVelocity{0, 0, 0}, preAngularVelocity{0, 0, 0}, preCom{0, 0, 0};
-  bool preActive = false;  // awake when the step began
+  bool preActive = false;     // awake when the step began
+  bool moveCheck = false;     // in the system's list of bodies whose transform may have moved
+  bool nestedBodies = false;  // another body was found below it (never cleared)
   bool warnedDuplicate = false;
 };
 
@@ -185,7 +188,15 @@ struct PhysicsSystem::Impl {
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;
   std::unordered_map<const GameObject*, Rigidbody*> bodyByObject;
-  uint64_t bodyGeneration = 1;              // bumps whenever bodyByObject may answer differently
+  uint64_t bodyGeneration = 1;  // bumps whenever bodyByObject may answer differently
+  Engine* engine = nullptr;     // of the first component registered
+  // What the next sync looks at: colliders registered, changed, moved or losing their body;
+  // bodies registered since (colliders below them may now be theirs); registered colliders by
+  // object, so a moved subtree is searched only where colliders are.
+  std::vector<Collider*> checkQueue;
+  std::vector<Rigidbody*> newBodies;
+  std::vector<Rigidbody*> moveChecks;  // bodies at or below a moved transform: teleport?
+  std::unordered_map<const GameObject*, int> colliderObjects;
   bool structureDirty = true;               // something must be built before the next use
   std::array<uint32_t, 32> ignoreLayers{};  // bit b of [a]: layers a and b do not collide
 
@@ -208,6 +219,9 @@ struct PhysicsSystem::Impl {
   void Unregister(Rigidbody& rb);
   void Register(Collider& c);
   void Unregister(Collider& c);
+  void Queue(Collider& c);                   // looked at by the next sync
+  void QueueSubtree(const GameObject& top);  // every registered collider at or below top
+  static void NoteChanged(Collider& c);      // a setting was written
 
   // building and syncing (physics_system.cpp)
   void Sync();  // settings, shapes, attachments, moved transforms
@@ -246,6 +260,8 @@ struct PhysicsSystem::Impl {
   void DeliverSide(const ContactEvent& ev, bool sideA);
 
   std::vector<std::tuple<Collider*, Rigidbody*, uint64_t>> rebuildScratch;
+  std::vector<Collider*> checking;                // the queue being worked through
+  std::vector<const GameObject*> subtreeScratch;  // QueueSubtree's walk
   std::vector<PairInfo*> opened;  // pairs whose enter event takes contacts this sub-step
   float subStep = 1.0f / 60;      // length of the last sub-step
 };

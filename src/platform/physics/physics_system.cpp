@@ -146,6 +146,8 @@ void PhysicsSystem::Impl::Register(Rigidbody& rb) {
   s.dirty = true;
   structureDirty = true;
   ++bodyGeneration;
+  if (!engine) engine = &rb.engine();
+  newBodies.push_back(&rb);
   auto [it, added] = bodyByObject.try_emplace(&rb.gameObject(), &rb);
   if (!added && !s.warnedDuplicate) {
     s.warnedDuplicate = true;
@@ -159,7 +161,13 @@ void PhysicsSystem::Impl::Unregister(Rigidbody& rb) {
   // Its colliders turn static at the next sync; their contacts carry on.
   std::vector<Collider*> riders = s.solids;
   riders.insert(riders.end(), s.triggers.begin(), s.triggers.end());
-  for (Collider* c : riders) ReleaseCollider(*c);
+  for (Collider* c : riders) {
+    ReleaseCollider(*c);
+    Queue(*c);
+  }
+  std::erase(newBodies, &rb);
+  std::erase(moveChecks, &rb);
+  s.moveCheck = false;
   RemoveBodyFromWorld(rb);
   s.body.reset();
   s.compound.reset();
@@ -196,6 +204,9 @@ void PhysicsSystem::Impl::Register(Collider& c) {
   colliders.push_back(&c);
   s.built = false;
   structureDirty = true;
+  if (!engine) engine = &c.engine();
+  ++colliderObjects[&c.gameObject()];
+  Queue(c);
 }
 
 void PhysicsSystem::Impl::Unregister(Collider& c) {
@@ -207,7 +218,49 @@ void PhysicsSystem::Impl::Unregister(Collider& c) {
   colliders[s.slot] = last;
   S(*last).slot = s.slot;
   colliders.pop_back();
+  if (s.queueSlot >= 0) {
+    checkQueue[static_cast<size_t>(s.queueSlot)] = nullptr;
+    s.queueSlot = -1;
+  }
+  if (auto it = colliderObjects.find(&c.gameObject());
+      it != colliderObjects.end() && --it->second <= 0)
+    colliderObjects.erase(it);
   s.sys = nullptr;
+}
+
+void PhysicsSystem::Impl::Queue(Collider& c) {
+  Collider::State& s = S(c);
+  if (s.sys != this || s.queueSlot >= 0) return;
+  s.queueSlot = static_cast<int>(checkQueue.size());
+  checkQueue.push_back(&c);
+}
+
+void PhysicsSystem::Impl::QueueSubtree(const GameObject& top) {
+  std::vector<const GameObject*>& stack = subtreeScratch;
+  stack.assign(1, &top);
+  while (!stack.empty()) {
+    const GameObject* g = stack.back();
+    stack.pop_back();
+    if (colliderObjects.count(g))
+      for (const auto& comp : g->components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get())) Queue(*c);
+    if (auto it = bodyByObject.find(g); it != bodyByObject.end()) {
+      Rigidbody::State& bs = S(*it->second);
+      if (!bs.moveCheck) {
+        bs.moveCheck = true;
+        moveChecks.push_back(it->second);
+      }
+      // A body's write-back may only skip its own tree when no other body rides in it.
+      for (const GameObject* up = g->parent(); up; up = up->parent())
+        if (auto above = bodyByObject.find(up); above != bodyByObject.end())
+          S(*above->second).nestedBodies = true;
+    }
+    for (const auto& child : g->children()) stack.push_back(child.get());
+  }
+}
+
+void PhysicsSystem::Impl::NoteChanged(Collider& c) {
+  if (Impl* sys = S(c).sys) sys->Queue(c);
 }
 
 // ---- world membership -------------------------------------------------------------------------
@@ -295,7 +348,7 @@ void PhysicsSystem::Impl::BuildCollider(Collider& c, Rigidbody* owner, uint64_t 
   s.builtScale = Abs(s.signedScale);
   s.builtKey = KeyOf(c);
   s.builtTrigger = c.isTrigger;
-  s.builtLayer = c.gameObject().layer;
+  s.builtLayer = c.gameObject().layer();
   s.stamp = stamp;
   s.built = true;
   s.owner = owner;
@@ -498,7 +551,7 @@ void PhysicsSystem::Impl::RebuildBody(Rigidbody& rb) {
   s.builtKinematic = kinematic;
   s.builtGravity = rb.useGravity;
   s.builtConstraints = rb.constraints;
-  s.builtLayer = rb.gameObject().layer;
+  s.builtLayer = rb.gameObject().layer();
   s.builtSleep = rb.sleepThreshold;
   s.dirty = false;
 
@@ -547,16 +600,25 @@ void PhysicsSystem::Impl::Sync() {
     if (s.dirty || !s.body) continue;
     if (ClampMass(rb->mass) != s.builtMass || rb->isKinematic != s.builtKinematic ||
         rb->useGravity != s.builtGravity || rb->constraints != s.builtConstraints ||
-        rb->gameObject().layer != s.builtLayer || rb->sleepThreshold != s.builtSleep)
+        rb->gameObject().layer() != s.builtLayer || rb->sleepThreshold != s.builtSleep)
       s.dirty = true;
   }
 
-  // Colliders: which body they belong to, their settings, scale and pose.
+  // Which colliders to look at: those registered, changed, losing their body (queued as it
+  // happened), below a body that joined, and at or below a transform that moved.
+  for (Rigidbody* rb : newBodies) QueueSubtree(rb->gameObject());
+  newBodies.clear();
+  if (engine) {
+    for (Transform* t : engine->movedTransforms())
+      if (t) QueueSubtree(t->gameObject());
+    engine->ClearMovedTransforms();
+  }
+  checking.swap(checkQueue);
+  checkQueue.clear();
+
+  // Those colliders: which body they belong to, their settings, scale and pose.
   rebuildScratch.clear();
   const bool anyBodies = !bodyByObject.empty();
-  // A track holds hundreds of colliders that never move, each on an object of its own: fetching
-  // them ahead keeps this walk from waiting on memory at every one.
-  constexpr size_t kAhead = 16;
   // Stamps of the chains above, by parent: siblings share them, and nothing moves in this loop.
   struct ChainMemo {
     const GameObject* parent = nullptr;
@@ -572,26 +634,14 @@ void PhysicsSystem::Impl::Sync() {
     m = {parent, stamp};
     return stamp;
   };
-  for (size_t i = 0; i < std::min(kAhead, colliders.size()); ++i) __builtin_prefetch(colliders[i]);
-  for (size_t i = 0; i < colliders.size(); ++i) {
-    Collider* c = colliders[i];
-    if (i + kAhead < colliders.size()) __builtin_prefetch(colliders[i + kAhead]);
-    if (i + kAhead / 2 < colliders.size()) {
-      const Collider* soon = colliders[i + kAhead / 2];
-      const char* object = reinterpret_cast<const char*>(&soon->gameObject());
-      const char* state = reinterpret_cast<const char*>(&S(*soon));
-      for (int line = 0; line < 4; ++line) {
-        __builtin_prefetch(object + 64 * line);
-        __builtin_prefetch(state + 64 * line);
-      }
-      __builtin_prefetch(reinterpret_cast<const char*>(soon) + 64);
-    }
+  for (Collider* c : checking) {
+    if (!c) continue;  // unregistered since it was queued
     Collider::State& s = S(*c);
+    s.queueSlot = -1;
     const GameObject* self = &c->gameObject();
     const uint64_t stamp = Mix(Mix(chainStamp(self->parent()), reinterpret_cast<uintptr_t>(self)),
                                self->transform().version());
-    // The owner can only change with the chain (its stamp) or the set of bodies; looking it up
-    // for every collider of a large static track each step would cost more than the step.
+    // The owner can only change with the chain (its stamp) or the set of bodies.
     Rigidbody* owner = s.owner;
     if (!s.built || stamp != s.stamp || s.ownerGeneration != bodyGeneration) {
       owner = nullptr;
@@ -602,7 +652,7 @@ void PhysicsSystem::Impl::Sync() {
       s.ownerGeneration = bodyGeneration;
     }
     if (!s.built || owner != s.owner || c->isTrigger != s.builtTrigger ||
-        c->gameObject().layer != s.builtLayer || !(KeyOf(*c) == s.builtKey)) {
+        c->gameObject().layer() != s.builtLayer || !(KeyOf(*c) == s.builtKey)) {
       rebuildScratch.emplace_back(c, owner, stamp);
       continue;
     }
@@ -628,6 +678,7 @@ void PhysicsSystem::Impl::Sync() {
       }
     }
   }
+  checking.clear();
   for (auto& [c, owner, stamp] : rebuildScratch) {
     Collider::State& s = S(*c);
     if (s.built && c->isTrigger != s.builtTrigger) DropPairsOf(*c);
@@ -639,12 +690,15 @@ void PhysicsSystem::Impl::Sync() {
     if (S(*rb).dirty || !S(*rb).body) RebuildBody(*rb);
 
   // Transforms that game code moved: teleports.
-  for (Rigidbody* rb : bodies) {
+  for (Rigidbody* rb : moveChecks) {
     Rigidbody::State& s = S(*rb);
+    s.moveCheck = false;
+    if (!s.body) continue;
     Vector3 p = rb->transform().position();
     Quaternion q = rb->transform().rotation();
     if (p != s.lastPosition || q != s.lastRotation) Teleport(*rb, p, q);
   }
+  moveChecks.clear();
   structureDirty = false;
 }
 
@@ -740,6 +794,26 @@ void PhysicsSystem::Impl::Step(float dt) {
 }
 
 void PhysicsSystem::Impl::WriteBack() {
+  // The pose of each parent, asked once a step: a broken crate's pieces share theirs, and each
+  // walk up the tree costs more than the rest of a body's write-back.
+  struct ParentPose {
+    const Transform* parent = nullptr;
+    Matrix4x4 toWorld, toLocal;
+    Quaternion rotation, inverse;
+  };
+  std::array<ParentPose, 16> memo{};
+  auto poseOf = [&](const Transform& parent) -> const ParentPose& {
+    ParentPose& m = memo[(reinterpret_cast<uintptr_t>(&parent) >> 4) & 15];
+    // A parent that is itself a body moves within this loop: never from the memo.
+    if (m.parent != &parent || bodyByObject.count(&parent.gameObject())) {
+      m.parent = &parent;
+      m.toWorld = parent.localToWorldMatrix();
+      m.toLocal = m.toWorld.inverse();
+      m.rotation = parent.rotation();
+      m.inverse = Quaternion::Inverse(m.rotation);
+    }
+    return m;
+  };
   for (Rigidbody* rb : bodies) {
     Rigidbody::State& s = S(*rb);
     btRigidBody& b = *s.body;
@@ -750,12 +824,26 @@ void PhysicsSystem::Impl::WriteBack() {
       continue;  // asleep throughout: nothing moved
     }
     const btTransform& f = b.getWorldTransform();
-    Quaternion q = FromBt(f.getRotation());
+    const Quaternion q = FromBt(f.getRotation());
+    const Vector3 p = FromBt(f.getOrigin()) - q * s.com;
     Transform& t = rb->transform();
-    t.SetPosition(FromBt(f.getOrigin()) - q * s.com);
-    t.SetRotation(q);
-    s.lastPosition = t.position();
-    s.lastRotation = t.rotation();
+    // Its colliders ride along in Bullet already: this move is not one the next sync must follow
+    // down the body's tree (a move by game code since the last sync still is).
+    const bool movedBefore = t.moved();
+    // What position() and rotation() will answer, for the teleport check.
+    if (const Transform* parent = t.parent()) {
+      const ParentPose& pp = poseOf(*parent);
+      t.SetLocalPosition(pp.toLocal.MultiplyPoint(p));
+      t.SetLocalRotation(pp.inverse * q);
+      s.lastPosition = pp.toWorld.MultiplyPoint(t.localPosition());
+      s.lastRotation = (pp.rotation * t.localRotation()).normalized();
+    } else {
+      t.SetLocalPosition(p);
+      t.SetLocalRotation(q);
+      s.lastPosition = t.localPosition();
+      s.lastRotation = t.localRotation();
+    }
+    if (!movedBefore && !s.nestedBodies) t.ForgetMove();
     PlaceTriggers(*rb, true);
   }
 }

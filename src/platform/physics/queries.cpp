@@ -27,7 +27,7 @@ struct CastFilter {
   }
   // Each collider's own layer, children of a compound included.
   bool Accepts(const Collider* c) const {
-    return c && ((static_cast<uint32_t>(layerMask) >> (c->gameObject().layer & 31)) & 1u);
+    return c && ((static_cast<uint32_t>(layerMask) >> (c->gameObject().layer() & 31)) & 1u);
   }
 };
 

@@ -58,7 +58,7 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 }
 
 bool Camera::Culls(const GameObject& obj) const {
-  int layer = obj.layer;
+  int layer = obj.layer();
   if (layer < 0 || layer > 31) return true;
   return (static_cast<unsigned>(cullingMask) & (1u << layer)) == 0;
 }

@@ -332,9 +332,9 @@ TEST_F(BodiesTest, SleepHoldsABodyUntilWakeUp) {
 
 TEST_F(BodiesTest, IgnoredLayersPassThroughEachOther) {
   GameObject* ground = Ground();
-  ground->layer = 9;
+  ground->SetLayer(9);
   GameObject* ghost = Box("Ghost", {0, 1, 0});
-  ghost->layer = 8;
+  ghost->SetLayer(8);
   GameObject* solid = Box("Solid", {3, 1, 0});
   physics.IgnoreLayerCollision(8, 9);
   EXPECT_TRUE(physics.GetIgnoreLayerCollision(9, 8));

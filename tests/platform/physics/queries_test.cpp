@@ -170,7 +170,7 @@ TEST_F(QueriesTest, LayerMasksTestEachCollidersOwnLayer) {
   GameObject* roof = engine.CreateObject("Roof", car);
   roof->transform().SetLocalPosition({0, 1, 0});
   roof->AddComponent<BoxCollider>();
-  roof->layer = 5;
+  roof->SetLayer(5);
 
   RaycastHit hit;
   ASSERT_TRUE(physics.Raycast({0, 10, 0}, Vector3::down(), 20, hit, ~(1 << 5)));

@@ -216,7 +216,7 @@ TEST(RenderCamera, MainAndProjection) {
   // The GL view matrix puts a point ahead of the camera at negative z.
   EXPECT_NEAR(cam->worldToCameraMatrix().MultiplyPoint({0, 0, 0}).z, -10, 1e-4f);
 
-  chase->layer = 3;
+  chase->SetLayer(3);
   cam->cullingMask = ~(1 << 3);
   EXPECT_TRUE(cam->Culls(*chase));
   engine.application().SetScreenSize(0, 0);
