@@ -27,8 +27,9 @@ Vector3 Flat(Vector3 v) {
   return {v.x, 0, v.z};
 }
 
-float FlatDistance(Vector3 a, Vector3 b) {
-  return std::hypot(a.x - b.x, a.z - b.z);
+float FlatSqrDistance(Vector3 a, Vector3 b) {
+  const float x = a.x - b.x, z = a.z - b.z;
+  return x * x + z * z;
 }
 
 // Degrees above the horizon of a direction.
@@ -122,7 +123,7 @@ void Autopilot::Locate(Vector3 car) {
       const Vector3 ab = b - a;
       const float len2 = ab.sqrMagnitude();
       const float t = len2 > 0 ? Mathf::Clamp01(Vector3::Dot(Flat(car) - a, ab) / len2) : 0;
-      const float d = FlatDistance(car, a + ab * t);
+      const float d = FlatSqrDistance(car, a + ab * t);  // squared: the root only of the best
       if (d < best) {
         best = d;
         bestAt = at_[i - 1] + t * (at_[i] - at_[i - 1]);
@@ -130,13 +131,13 @@ void Autopilot::Locate(Vector3 car) {
     }
   };
   if (located_) search(progress_ - kWindowBack, progress_ + kWindowAhead);
-  if (!located_ || best > kLostOffset) {
+  if (!located_ || best > kLostOffset * kLostOffset) {
     best = std::numeric_limits<float>::max();
     search(-1, std::numeric_limits<float>::max());
   }
   located_ = true;
   progress_ = bestAt;
-  offset_ = best;
+  offset_ = std::sqrt(best);
 }
 
 float Autopilot::Wander(float distance) const {
@@ -172,7 +173,7 @@ DriveInput Autopilot::Decide(const VehicleController& car) {
     aim = aim + side * Wander(progress_ + ahead);
   }
   const Vector3 local = Quaternion::Inverse(t.rotation()) * (aim - pos);
-  const float reach = std::max(std::hypot(local.x, local.z), 1.0f);
+  const float reach = std::max(std::sqrt(local.x * local.x + local.z * local.z), 1.0f);
   const float alpha = std::atan2(local.x, local.z);
   const float curvature = 2 * std::sin(alpha) / reach;
   const VehicleTuning& tune = car.spec.tuning;

@@ -191,12 +191,12 @@ struct PhysicsSystem::Impl {
   uint64_t bodyGeneration = 1;  // bumps whenever bodyByObject may answer differently
   Engine* engine = nullptr;     // of the first component registered
   // What the next sync looks at: colliders registered, changed, moved or losing their body;
-  // bodies registered since (colliders below them may now be theirs); registered colliders by
-  // object, so a moved subtree is searched only where colliders are.
+  // bodies registered since (colliders below them may now be theirs); registered colliders and
+  // bodies by object, so a moved subtree is searched only where they are.
   std::vector<Collider*> checkQueue;
   std::vector<Rigidbody*> newBodies;
   std::vector<Rigidbody*> moveChecks;  // bodies at or below a moved transform: teleport?
-  std::unordered_map<const GameObject*, int> colliderObjects;
+  std::unordered_map<const GameObject*, int> physicsObjects;
   bool structureDirty = true;               // something must be built before the next use
   std::array<uint32_t, 32> ignoreLayers{};  // bit b of [a]: layers a and b do not collide
 
@@ -220,6 +220,7 @@ struct PhysicsSystem::Impl {
   void Register(Collider& c);
   void Unregister(Collider& c);
   void Queue(Collider& c);                   // looked at by the next sync
+  void Unmark(const GameObject& g);          // one collider or body fewer on it
   void QueueSubtree(const GameObject& top);  // every registered collider at or below top
   static void NoteChanged(Collider& c);      // a setting was written
 

@@ -148,6 +148,7 @@ void PhysicsSystem::Impl::Register(Rigidbody& rb) {
   ++bodyGeneration;
   if (!engine) engine = &rb.engine();
   newBodies.push_back(&rb);
+  ++physicsObjects[&rb.gameObject()];
   auto [it, added] = bodyByObject.try_emplace(&rb.gameObject(), &rb);
   if (!added && !s.warnedDuplicate) {
     s.warnedDuplicate = true;
@@ -166,6 +167,7 @@ void PhysicsSystem::Impl::Unregister(Rigidbody& rb) {
     Queue(*c);
   }
   std::erase(newBodies, &rb);
+  Unmark(rb.gameObject());
   std::erase(moveChecks, &rb);
   s.moveCheck = false;
   RemoveBodyFromWorld(rb);
@@ -205,7 +207,7 @@ void PhysicsSystem::Impl::Register(Collider& c) {
   s.built = false;
   structureDirty = true;
   if (!engine) engine = &c.engine();
-  ++colliderObjects[&c.gameObject()];
+  ++physicsObjects[&c.gameObject()];
   Queue(c);
 }
 
@@ -222,10 +224,13 @@ void PhysicsSystem::Impl::Unregister(Collider& c) {
     checkQueue[static_cast<size_t>(s.queueSlot)] = nullptr;
     s.queueSlot = -1;
   }
-  if (auto it = colliderObjects.find(&c.gameObject());
-      it != colliderObjects.end() && --it->second <= 0)
-    colliderObjects.erase(it);
+  Unmark(c.gameObject());
   s.sys = nullptr;
+}
+
+void PhysicsSystem::Impl::Unmark(const GameObject& g) {
+  if (auto it = physicsObjects.find(&g); it != physicsObjects.end() && --it->second <= 0)
+    physicsObjects.erase(it);
 }
 
 void PhysicsSystem::Impl::Queue(Collider& c) {
@@ -241,9 +246,10 @@ void PhysicsSystem::Impl::QueueSubtree(const GameObject& top) {
   while (!stack.empty()) {
     const GameObject* g = stack.back();
     stack.pop_back();
-    if (colliderObjects.count(g))
-      for (const auto& comp : g->components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get())) Queue(*c);
+    for (const auto& child : g->children()) stack.push_back(child.get());
+    if (!physicsObjects.count(g)) continue;
+    for (const auto& comp : g->components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get())) Queue(*c);
     if (auto it = bodyByObject.find(g); it != bodyByObject.end()) {
       Rigidbody::State& bs = S(*it->second);
       if (!bs.moveCheck) {
@@ -255,7 +261,6 @@ void PhysicsSystem::Impl::QueueSubtree(const GameObject& top) {
         if (auto above = bodyByObject.find(up); above != bodyByObject.end())
           S(*above->second).nestedBodies = true;
     }
-    for (const auto& child : g->children()) stack.push_back(child.get());
   }
 }
 
