@@ -799,25 +799,19 @@ void PhysicsSystem::Impl::Step(float dt) {
 }
 
 void PhysicsSystem::Impl::WriteBack() {
-  // The pose of each parent, asked once a step: a broken crate's pieces share theirs, and each
-  // walk up the tree costs more than the rest of a body's write-back.
-  struct ParentPose {
-    const Transform* parent = nullptr;
-    Matrix4x4 toWorld, toLocal;
-    Quaternion rotation, inverse;
-  };
-  std::array<ParentPose, 16> memo{};
-  auto poseOf = [&](const Transform& parent) -> const ParentPose& {
-    ParentPose& m = memo[(reinterpret_cast<uintptr_t>(&parent) >> 4) & 15];
+  // The pose of the last parent asked: a broken crate's pieces are siblings, next to each other
+  // in the list, and each walk up the tree costs more than the rest of a body's write-back.
+  const Transform* memoParent = nullptr;
+  Matrix4x4 toWorld, toLocal;
+  Quaternion parentRotation, parentInverse;
+  auto usePoseOf = [&](const Transform& parent) {
     // A parent that is itself a body moves within this loop: never from the memo.
-    if (m.parent != &parent || bodyByObject.count(&parent.gameObject())) {
-      m.parent = &parent;
-      m.toWorld = parent.localToWorldMatrix();
-      m.toLocal = m.toWorld.inverse();
-      m.rotation = parent.rotation();
-      m.inverse = Quaternion::Inverse(m.rotation);
-    }
-    return m;
+    if (memoParent == &parent && !bodyByObject.count(&parent.gameObject())) return;
+    memoParent = &parent;
+    toWorld = parent.localToWorldMatrix();
+    toLocal = toWorld.inverse();
+    parentRotation = parent.rotation();
+    parentInverse = Quaternion::Inverse(parentRotation);
   };
   for (Rigidbody* rb : bodies) {
     Rigidbody::State& s = S(*rb);
@@ -837,11 +831,11 @@ void PhysicsSystem::Impl::WriteBack() {
     const bool movedBefore = t.moved();
     // What position() and rotation() will answer, for the teleport check.
     if (const Transform* parent = t.parent()) {
-      const ParentPose& pp = poseOf(*parent);
-      t.SetLocalPosition(pp.toLocal.MultiplyPoint(p));
-      t.SetLocalRotation(pp.inverse * q);
-      s.lastPosition = pp.toWorld.MultiplyPoint(t.localPosition());
-      s.lastRotation = (pp.rotation * t.localRotation()).normalized();
+      usePoseOf(*parent);
+      t.SetLocalPosition(toLocal.MultiplyPoint(p));
+      t.SetLocalRotation(parentInverse * q);
+      s.lastPosition = toWorld.MultiplyPoint(t.localPosition());
+      s.lastRotation = (parentRotation * t.localRotation()).normalized();
     } else {
       t.SetLocalPosition(p);
       t.SetLocalRotation(q);
