@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kUiLayer = 5;  // the UI's layer; no object of the 3-D world is on it
+
 // The splash: a full-screen canvas with its bar.
 void BuildSplashScene(Engine& engine, Scene&) {
   GameObject* canvasObject = CreateUiObject(engine, "SplashCanvas", nullptr);
@@ -73,6 +75,9 @@ void BuildMainScene(Engine& engine, Scene& scene, const std::shared_ptr<const Ca
   camera->clearFlags = CameraClearFlags::Depth;
   camera->orthographic = true;
   camera->depth = 10;  // over the content scenes' cameras
+  // The UI is drawn over everything on its own; a camera that drew every layer would draw the
+  // level a second time, flat, over the chase view.
+  camera->cullingMask = 1 << kUiLayer;
 
   BuildMainUi(engine, scene);
 }

@@ -84,7 +84,10 @@ TEST(MainScene, BuildsTheManagersAndStartsTheRecord) {
   EXPECT_EQ(DataManager::Instance->GetCar(2)->carName, "Coupe");
   GameObject* uiCamera = world.engine.Find("UICamera");
   ASSERT_NE(uiCamera, nullptr);
-  EXPECT_NE(uiCamera->GetComponent<Camera>(), nullptr);
+  const Camera* camera = uiCamera->GetComponent<Camera>();
+  ASSERT_NE(camera, nullptr);
+  // It draws over the level's cameras: never the 3-D world again, flat, over the chase view.
+  EXPECT_TRUE(camera->Culls(*world.engine.CreateObject("AnyShape")));
   EXPECT_TRUE(log.Contains("OnSceneLoaded: 1_MainScene"));
   EXPECT_EQ(world.engine.scenes().GetSceneAt(0)->name(), "1_MainScene");
   std::optional<PlayerModel> stored = world.Stored();
