@@ -124,17 +124,22 @@ TEST(TrackObjects, TheFinishLineActsOncePerRun) {
   EXPECT_TRUE(finish->animFinish->activeSelf());
 }
 
-TEST(TrackObjects, BrokenBoxesLetTheCarThroughAndGo) {
-  Engine engine;
-  GameObject* root = engine.CreateObject("Track");
+// A track of one breakable box standing at (0, 1, 0).
+void BuildCrateTrack(GameObject& root, float timeDuration = 2) {
   TrackObject box;
   box.kind = TrackObjectKind::BoxDestructible;
   box.position = {0, 1, 0};
-  box.timeDuration = 0.5f;
+  box.timeDuration = timeDuration;
   Track track;
   track.objects.push_back(box);
-  BuildTrack(track, *root);
-  AddTrackObjects(*root);
+  BuildTrack(track, root);
+  AddTrackObjects(root);
+}
+
+TEST(TrackObjects, BrokenBoxesLetTheCarThroughAndGo) {
+  Engine engine;
+  GameObject* root = engine.CreateObject("Track");
+  BuildCrateTrack(*root, 0.5f);
   BoxDestructible* crate = root->GetComponentInChildren<BoxDestructible>();
   ASSERT_NE(crate, nullptr);
   GameObject* car = engine.CreateObject("Car");
@@ -157,13 +162,7 @@ TEST(TrackObjects, BrokenBoxesLetTheCarThroughAndGo) {
 TEST(TrackObjects, ABrokenBoxsPiecesFlyApart) {
   Engine engine;
   GameObject* root = engine.CreateObject("Track");
-  TrackObject box;
-  box.kind = TrackObjectKind::BoxDestructible;
-  box.position = {0, 1, 0};
-  Track track;
-  track.objects.push_back(box);
-  BuildTrack(track, *root);
-  AddTrackObjects(*root);
+  BuildCrateTrack(*root);
   // A pole that reaches into the box from above without touching where the pieces appear.
   GameObject* car = engine.CreateObject("Car");
   car->tag = "Player";
