@@ -63,7 +63,10 @@ Frontend* Frontend::Attach(Engine& engine, std::unique_ptr<Window> window,
     impl->samples = 0;
     impl->scene.shadowMapSize = 1024;
     impl->scene.softShadows = false;
-    spdlog::info("frontend: software renderer: no anti-aliasing, lighter shadows");
+    impl->scene.shadowRegionSlack = 0.2f;
+    impl->scene.vertexLighting = true;
+    impl->scene.flushEvery = 32;
+    spdlog::info("frontend: software renderer: no anti-aliasing, lighter shadows and lighting");
   }
   std::filesystem::path fonts = options.fontDir;
   impl->atlas.Load(FontFace::Regular, (fonts / "DejaVuSans.ttf").string());

@@ -38,8 +38,9 @@ struct FrontendOptions {
   // it between kMinRenderScale and 1 to hold the frame rate, which is what keeps a software
   // renderer playable; anti-aliasing is off while the scale is below 1.
   float renderScale = 1;
-  // Software renderers (Mesa's llvmpipe) draw without anti-aliasing, with a smaller shadow map
-  // and one shadow tap a pixel; false keeps the full settings everywhere (picture tests).
+  // Software renderers (Mesa's llvmpipe) draw without anti-aliasing, with a smaller shadow map,
+  // one shadow tap a pixel, the main light per vertex and a shadow region that lags the camera
+  // a little; false keeps the full settings everywhere (picture tests).
   bool lighterOnSoftware = true;
 };
 

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "frontend/shadow_cache.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/render/render.h"
@@ -28,28 +29,54 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec3 vLocalNormal;
-out vec4 vShadow;
+out vec3 vShadow;  // in the shadow map: uv and depth (the light's view is orthographic)
+#if VERTEX_LIGHT
+// The main light worked out at the corners: a software renderer pays for every instruction of
+// the fragment shader, and most shapes here are flat faces that gain nothing from more.
+uniform vec3 uCameraPos;
+uniform vec3 uAmbient;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform float uMetallic;
+uniform float uTwoSided;  // 1: light the side that faces the camera (planes are not culled)
+// One interpolant for all of it (a software renderer pays per interpolant and pixel): the
+// ambient's share, the main light's diffuse and its highlight, scaling their colours.
+out vec3 vLightTerms;
+#endif
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorld = world.xyz;
   vNormal = uNormalMat * aNormal;
   vLocal = aPos;
   vLocalNormal = aNormal;
-  vShadow = uLightViewProj * world;
+  vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * world;
+#if VERTEX_LIGHT
+  vec3 N = normalize(vNormal);
+  vec3 V = normalize(uCameraPos - vWorld);
+  if (uTwoSided > 0.5 && dot(N, V) < 0.0) N = -N;
+  vec3 L = -uLightDir;
+  float ndl = max(dot(N, L), 0.0);
+  float spec = ndl > 0.0 ? pow(max(dot(N, normalize(L + V)), 0.0), mix(24.0, 160.0, uMetallic)) : 0.0;
+  vLightTerms = vec3(0.75 + 0.25 * N.y, ndl, mix(0.10, 0.9, uMetallic) * spec);
+#endif
 }
 )";
 
 // Compiled once per variant in use: the preamble defines PATTERN (0 none, 1..6), OVERLAY,
-// SHADOWS, FOG (0 off, 1 linear, 2 exp, 3 exp2) and POINTS. Software renderers run every branch
-// of a shader, so the variants keep each draw to the work it needs; only overlays discard, which
-// keeps early depth rejection for everything else.
+// SHADOWS, FOG (0 off, 1 linear, 2 exp, 3 exp2), POINTS and VERTEX_LIGHT (the main light from
+// the vertex shader). Software renderers run every branch of a shader, so the variants keep
+// each draw to the work it needs; only overlays discard, which keeps early depth rejection for
+// everything else.
 const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
 in vec3 vLocalNormal;
-in vec4 vShadow;
+in vec3 vShadow;
+#if VERTEX_LIGHT
+in vec3 vLightTerms;
+#endif
 out vec4 fragColor;
 
 uniform vec4 uColor;
@@ -127,7 +154,7 @@ float Pattern(vec3 p, vec3 n) {
 
 float Shadow() {
 #if SHADOWS
-  vec3 s = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  vec3 s = vShadow;
   if (s.z >= 1.0 || s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0) return 1.0;
 #if SHADOWS == 2
   // One filtered tap: a 2 x 2 comparison, for renderers that cannot afford more.
@@ -158,6 +185,18 @@ void main() {
   albedo = mix(albedo, uInk, ink);
 #endif
 #endif
+#if VERTEX_LIGHT
+  float sun = Shadow();
+  vec3 color = albedo * (uAmbient * vLightTerms.x + uLightColor * (vLightTerms.y * sun)) +
+               uLightColor * (vLightTerms.z * sun);
+#if POINTS
+  vec3 N = normalize(vNormal);
+  if (!gl_FrontFacing) N = -N;
+  vec3 V = normalize(uCameraPos - vWorld);
+  float shin = mix(24.0, 160.0, uMetallic);
+  float specK = mix(0.10, 0.9, uMetallic);
+#endif
+#else
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 V = normalize(uCameraPos - vWorld);
@@ -172,6 +211,7 @@ void main() {
     float spec = specK * pow(max(dot(N, H), 0.0), shin);
     color += uLightColor * (albedo * ndl + spec) * Shadow();
   }
+#endif
 #if POINTS
   for (int i = 0; i < uPointCount; ++i) {
     vec3 toLight = uPointPos[i].xyz - vWorld;
@@ -216,26 +256,32 @@ const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-// The sky: a dome around the camera, coloured per vertex so each pixel costs next to nothing.
+// The sky: one triangle over the whole view on the far plane, drawn after the scene so only
+// the pixels nothing covers are shaded. The view ray through a pixel of the far plane is linear
+// across the screen, so it is interpolated without perspective and exact everywhere.
 const char* kSkyVertex = R"(#version 330 core
-layout(location = 0) in vec3 aDir;
-uniform mat4 uViewRotProj;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uBottom;
-out vec3 vColor;
+uniform mat4 uInvViewRotProj;
+noperspective out vec3 vRay;
 void main() {
-  float y = aDir.y;
-  vColor = y >= 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.4));
-  vec4 p = uViewRotProj * vec4(aDir, 1.0);
-  gl_Position = p.xyww;  // on the far plane: drawn after the scene, only where it shows
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+  vec4 far = uInvViewRotProj * vec4(p, 1.0, 1.0);
+  vRay = far.xyz / far.w;
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(#version 330 core
-in vec3 vColor;
+noperspective in vec3 vRay;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
 out vec4 fragColor;
-void main() { fragColor = vec4(vColor, 1.0); }
+void main() {
+  float y = vRay.y * inversesqrt(dot(vRay, vRay));
+  bool up = y >= 0.0;
+  vec3 c = mix(uHorizon, up ? uTop : uBottom, pow(abs(y), up ? 0.6 : 0.4));
+  fragColor = vec4(c, 1.0);
+}
 )";
 
 // Billboards and ribbons: camera-facing in view space, soft round edges for particles.
@@ -340,16 +386,17 @@ Matrix4x4 ViewFrom(Vector3 pos, Quaternion rot) {
 
 // Which lit-shader variant a draw needs (see kLitFragment).
 // shadows: 0 none, 1 soft, 2 cheap.
-int LitVariantKey(int pattern, bool overlay, int shadows, int fog, bool points) {
+int LitVariantKey(int pattern, bool overlay, int shadows, int fog, bool points, bool vertexLight) {
   return (pattern & 7) | (overlay ? 8 : 0) | ((fog & 3) << 5) | (points ? 128 : 0) |
-         ((shadows & 3) << 8);
+         ((shadows & 3) << 8) | (vertexLight ? 1024 : 0);
 }
 
 std::string LitPreamble(int key) {
   return "#version 330 core\n#define PATTERN " + std::to_string(key & 7) + "\n#define OVERLAY " +
          std::to_string((key >> 3) & 1) + "\n#define SHADOWS " + std::to_string((key >> 8) & 3) +
          "\n#define FOG " + std::to_string((key >> 5) & 3) + "\n#define POINTS " +
-         std::to_string((key >> 7) & 1) + "\n";
+         std::to_string((key >> 7) & 1) + "\n#define VERTEX_LIGHT " +
+         std::to_string((key >> 10) & 1) + "\n";
 }
 
 struct LitVariant {
@@ -362,10 +409,14 @@ struct SceneRenderer::Impl {
   std::map<int, std::unique_ptr<LitVariant>> lit;  // built on first use
   std::set<int> brokenVariants;                    // failed to build; the plain one stands in
   uint64_t passCounter = 0;
-  ShadowTarget shadowMap;
+  ShadowTarget shadowMap;  // what the lit shader samples when something moves
+  ShadowTarget cachedMap;  // the casters that keep still
+  ShadowCache shadowCache;
+  GLuint shadowTexture = 0;  // this frame's map: one of the two
+  std::vector<const DrawItem*> casterItems;
+  std::vector<ShadowCaster> casters;  // in step with casterItems
   StreamBuffer sprites;
-  GLuint emptyVao = 0;
-  GpuMesh skyDome;
+  GLuint emptyVao = 0;  // the sky's triangle comes from gl_VertexID
   std::map<int, GpuMesh> meshes;
   std::vector<DrawItem> items;
   std::vector<SpriteVertex> spriteVerts;
@@ -380,46 +431,6 @@ struct SceneRenderer::Impl {
       glDeleteVertexArrays(1, &m.vao);
     }
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
-    glDeleteBuffers(1, &skyDome.vbo);
-    glDeleteBuffers(1, &skyDome.ebo);
-    glDeleteVertexArrays(1, &skyDome.vao);
-  }
-
-  // Rings close together near the horizon, where the colours change fastest.
-  void BuildSkyDome() {
-    const int kSegments = 48, kRings = 32;
-    std::vector<float> dirs;
-    std::vector<uint32_t> indices;
-    for (int r = 0; r <= kRings; ++r) {
-      float t = static_cast<float>(r) / kRings * 2 - 1;  // -1 bottom .. 1 top
-      float y = t * std::fabs(t);                        // denser around 0
-      float ring = std::sqrt(std::max(0.0f, 1 - y * y));
-      for (int sgm = 0; sgm <= kSegments; ++sgm) {
-        float a = static_cast<float>(sgm) / kSegments * 2 * Mathf::PI;
-        dirs.insert(dirs.end(), {ring * std::cos(a), y, ring * std::sin(a)});
-      }
-    }
-    for (int r = 0; r < kRings; ++r)
-      for (int sgm = 0; sgm < kSegments; ++sgm) {
-        uint32_t i0 = static_cast<uint32_t>(r * (kSegments + 1) + sgm);
-        uint32_t i1 = i0 + kSegments + 1;
-        indices.insert(indices.end(), {i0, i1, i0 + 1, i0 + 1, i1, i1 + 1});
-      }
-    glGenVertexArrays(1, &skyDome.vao);
-    glGenBuffers(1, &skyDome.vbo);
-    glGenBuffers(1, &skyDome.ebo);
-    glBindVertexArray(skyDome.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, skyDome.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dirs.size() * sizeof(float)), dirs.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyDome.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-    glBindVertexArray(0);
-    skyDome.count = static_cast<GLsizei>(indices.size());
   }
 
   LitVariant* Lit(int key) {
@@ -429,7 +440,7 @@ struct SceneRenderer::Impl {
     auto v = std::make_unique<LitVariant>();
     std::string error;
     std::string fragment = LitPreamble(key) + kLitFragment;
-    std::string vertex = std::string("#version 330 core\n") + kLitVertex;
+    std::string vertex = LitPreamble(key) + kLitVertex;
     if (!v->program.Build("lit", vertex.c_str(), fragment.c_str(), error)) {
       if (key == 0) return nullptr;
       spdlog::warn("frontend: shader variant {} failed, drawing plainly: {}", key, error);
@@ -525,53 +536,97 @@ struct SceneRenderer::Impl {
     return s;
   }
 
-  // Fits an orthographic light view around the part of the camera's view that gets shadows.
+  // Fits an orthographic light view around the part of the camera's view that gets shadows,
+  // and draws what the shadow cache says this frame needs.
   void RenderShadowMap(const LightSetup& lights, const Camera& cam, float distance, int size,
-                       SceneDrawStats& stats) {
+                       float slack, SceneDrawStats& stats) {
     std::string error;
     shadowReady = false;
-    if (!shadowMap.Resize(size, error)) return;
+    if (!shadowMap.Resize(size, error)) {
+      shadowCache.Drop();
+      return;
+    }
     float reach = std::min(distance, cam.farClipPlane);
     Vector3 camPos = cam.transform().position();
-    Vector3 center = camPos + cam.transform().forward() * (reach * 0.5f);
-    float radius = reach * 0.6f;
+    ShadowRegion wanted{lights.dir, camPos + cam.transform().forward() * (reach * 0.5f),
+                        reach * 0.6f, size};
+    ShadowRegion region = HoldShadowRegion(shadowCache.region(), wanted, slack);
     Quaternion rot = Quaternion::LookRotation(
         lights.dir, std::fabs(lights.dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
-    // Snap the centre to whole texels in light space, so shadow edges do not crawl as the
-    // camera moves.
-    float texel = 2 * radius / static_cast<float>(size);
-    Vector3 local = Quaternion::Inverse(rot) * center;
-    local.x = std::floor(local.x / texel) * texel;
-    local.y = std::floor(local.y / texel) * texel;
-    center = rot * local;
-    Vector3 eye = center - lights.dir * (radius * 3);
+    if (!(region == shadowCache.region())) {
+      // Snap the centre to whole texels in light space, so shadow edges do not crawl as the
+      // camera moves.
+      float texel = 2 * region.radius / static_cast<float>(size);
+      Vector3 local = Quaternion::Inverse(rot) * region.center;
+      local.x = std::floor(local.x / texel) * texel;
+      local.y = std::floor(local.y / texel) * texel;
+      region.center = rot * local;
+    }
+    float radius = region.radius;
+    Vector3 eye = region.center - lights.dir * (radius * 3);
     Matrix4x4 view = ViewFrom(eye, rot);
     Matrix4x4 proj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.1f, radius * 6);
     lightViewProj = proj * view;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo());
-    glViewport(0, 0, size, size);
+    Vector4 planes[6];
+    FrustumPlanes(lightViewProj, planes);
+    casterItems.clear();
+    casters.clear();
+    for (const DrawItem& it : items) {
+      if (!it.renderer->castShadows || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
+      MaterialPtr m = it.renderer->sharedMaterial(0);
+      if (m && m->color.a < 0.5f) continue;  // glass and ghosts cast none
+      casterItems.push_back(&it);
+      // A shadow needs less detail than the shape.
+      casters.push_back({it.renderer, it.mesh[1], it.model});
+    }
+    ShadowPlan plan = shadowCache.Plan(region, casters);
+    if (plan.draw != ShadowDraw::Direct && !cachedMap.Resize(size, error)) {
+      shadowCache.Drop();
+      plan.draw = ShadowDraw::Direct;
+      plan.cached.clear();
+      plan.moving.clear();
+      for (size_t i = 0; i < casters.size(); ++i) plan.moving.push_back(i);
+    }
+
+    depth.Use();
+    depth.Set("uLightViewProj", lightViewProj);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    depth.Use();
-    depth.Set("uLightViewProj", lightViewProj);
-    Vector4 planes[6];
-    FrustumPlanes(lightViewProj, planes);
-    for (const DrawItem& it : items) {
-      if (!it.renderer->castShadows || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
-      MaterialPtr m = it.renderer->sharedMaterial(0);
-      if (m && m->color.a < 0.5f) continue;  // glass and ghosts cast none
-      depth.Set("uModel", it.model);
-      const GpuMesh* mesh = it.mesh[1];  // a shadow needs less detail than the shape
-      glBindVertexArray(mesh->vao);
-      glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
-      ++stats.drawCalls;
+    glViewport(0, 0, size, size);
+    auto drawCasters = [&](const std::vector<size_t>& which) {
+      for (size_t i : which) {
+        depth.Set("uModel", casterItems[i]->model);
+        const GpuMesh* mesh = casterItems[i]->mesh[1];
+        glBindVertexArray(mesh->vao);
+        glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+      }
+    };
+    if (plan.draw == ShadowDraw::Rebuild) {
+      glBindFramebuffer(GL_FRAMEBUFFER, cachedMap.fbo());
+      glClear(GL_DEPTH_BUFFER_BIT);
+      drawCasters(plan.cached);
+    }
+    if (plan.draw == ShadowDraw::Direct) {
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo());
+      glClear(GL_DEPTH_BUFFER_BIT);
+      drawCasters(plan.moving);
+      shadowTexture = shadowMap.texture();
+    } else if (plan.moving.empty()) {
+      shadowTexture = cachedMap.texture();  // nothing moves: the cache is the map
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, cachedMap.fbo());
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo());
+      glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo());
+      drawCasters(plan.moving);
+      shadowTexture = shadowMap.texture();
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowReady = true;
@@ -651,7 +706,7 @@ bool SceneRenderer::Init(std::string& error) {
   Impl& d = *impl_;
   if (!d.Lit(0)) {
     ShaderProgram probe;  // for the compiler's message
-    std::string vertex = std::string("#version 330 core\n") + kLitVertex;
+    std::string vertex = LitPreamble(0) + kLitVertex;
     std::string fragment = LitPreamble(0) + kLitFragment;
     probe.Build("lit", vertex.c_str(), fragment.c_str(), error);
     return false;
@@ -665,7 +720,6 @@ bool SceneRenderer::Init(std::string& error) {
   d.sprites.Attribute(2, 4, offsetof(SpriteVertex, r));
   d.sprites.Attribute(3, 1, offsetof(SpriteVertex, size));
   glGenVertexArrays(1, &d.emptyVao);
-  d.BuildSkyDome();
   return true;
 }
 
@@ -701,7 +755,8 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
   Camera* lead = cameras.back();
   LightSetup lights = d.Lights(engine, lead->transform().position());
   bool useShadows = shadows && lights.hasMain && lights.castsShadows && shadowMapSize > 0;
-  if (useShadows) d.RenderShadowMap(lights, *lead, shadowDistance, shadowMapSize, stats);
+  if (useShadows)
+    d.RenderShadowMap(lights, *lead, shadowDistance, shadowMapSize, shadowRegionSlack, stats);
   useShadows = useShadows && d.shadowReady;
 
   for (size_t ci = first; ci < cameras.size(); ++ci) {
@@ -750,7 +805,7 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
     if (look.fog)
       fogMode = look.fogMode == FogMode::Linear ? 1 : look.fogMode == FogMode::Exponential ? 2 : 3;
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, useShadows ? d.shadowMap.texture() : 0);
+    glBindTexture(GL_TEXTURE_2D, useShadows ? d.shadowTexture : 0);
     // What every variant shares in this camera's pass, set when a variant is first used in it.
     uint64_t pass = ++d.passCounter;
     auto setShared = [&](ShaderProgram& lit) {
@@ -802,7 +857,8 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       }
       Color emission = m.HasColor("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black();
       int shadowKind = useShadows && it.renderer->receiveShadows ? (softShadows ? 1 : 2) : 0;
-      LitVariant* v = d.Lit(LitVariantKey(pattern, overlay, shadowKind, fogMode, np > 0));
+      LitVariant* v =
+          d.Lit(LitVariantKey(pattern, overlay, shadowKind, fogMode, np > 0, vertexLighting));
       if (!v) return;
       if (v != current) {
         v->program.Use();
@@ -820,7 +876,9 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       lit.SetRgb("uInk", ink);
       lit.Set("uSize", it.scale);
       lit.Set("uMetallic", Mathf::Clamp01(m.GetFloat("_Metallic")));
-      if (it.renderer->primitive == PrimitiveType::Plane)
+      bool twoSided = it.renderer->primitive == PrimitiveType::Plane;
+      lit.Set("uTwoSided", twoSided ? 1.0f : 0.0f);
+      if (twoSided)
         glDisable(GL_CULL_FACE);
       else
         glEnable(GL_CULL_FACE);
@@ -856,22 +914,25 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
     // Near to far, so the depth test throws away hidden surfaces before they are shaded.
     std::stable_sort(opaque.begin(), opaque.end(),
                      [](const Blended& a, const Blended& b) { return a.distance < b.distance; });
-    for (const Blended& o : opaque)
+    int handedOver = 0;
+    for (const Blended& o : opaque) {
       drawSlot(*o.item, *o.item->renderer->sharedMaterial(o.slot), o.slot);
+      if (flushEvery > 0 && ++handedOver % flushEvery == 0) glFlush();
+    }
     if (cam.clearFlags == CameraClearFlags::Skybox) {
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);
       d.sky.Use();
       current = nullptr;
-      Matrix4x4 rotOnly = view;  // the dome moves with the camera: no translation
+      Matrix4x4 rotOnly = view;  // the sky moves with the camera: no translation
       rotOnly.at(0, 3) = rotOnly.at(1, 3) = rotOnly.at(2, 3) = 0;
-      d.sky.Set("uViewRotProj", proj * rotOnly);
+      d.sky.Set("uInvViewRotProj", (proj * rotOnly).inverse());
       d.sky.SetRgb("uTop", look.skyTopColor);
       d.sky.SetRgb("uHorizon", look.skyHorizonColor);
       d.sky.SetRgb("uBottom", look.skyBottomColor);
-      glBindVertexArray(d.skyDome.vao);
-      glEnable(GL_DEPTH_CLAMP);  // the dome sits exactly on the far plane
-      glDrawElements(GL_TRIANGLES, d.skyDome.count, GL_UNSIGNED_INT, nullptr);
+      glBindVertexArray(d.emptyVao);
+      glEnable(GL_DEPTH_CLAMP);  // the sky sits exactly on the far plane
+      glDrawArrays(GL_TRIANGLES, 0, 3);
       glDisable(GL_DEPTH_CLAMP);
       ++stats.drawCalls;
       glDepthMask(GL_TRUE);

@@ -39,6 +39,16 @@ class SceneRenderer {
   int shadowMapSize = 2048;   // texels along each side
   float shadowDistance = 80;  // metres in front of the camera that get shadows
   bool softShadows = true;    // four filtered taps a pixel; off: one (software renderers)
+  // How far (x its radius) the shadowed region may lag behind the camera before it moves; it
+  // is drawn that much wider. While it holds still, shapes that keep still are not redrawn
+  // into the shadow map. 0: the region follows the camera to the texel.
+  float shadowRegionSlack = 0;
+  // The main light per vertex rather than per pixel: flat highlights, a third of the fragment
+  // work (software renderers).
+  bool vertexLighting = false;
+  // Hand the driver what is drawn so far after this many shapes (0: never). A software
+  // renderer only starts to raster at a flush, so this lets it raster while the rest is set up.
+  int flushEvery = 0;
 
   // Draws into the frame buffer `fbo` of width x height pixels (the application's screen).
   void Render(Engine& engine, GLuint fbo, int width, int height, SceneDrawStats& stats);

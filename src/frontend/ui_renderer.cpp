@@ -5,6 +5,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <spdlog/spdlog.h>
+
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 
@@ -30,7 +32,10 @@ void main() {
 }
 )";
 
-const char* kUiFragment = R"(#version 330 core
+// Compiled per shape in use: the preamble defines SHAPE (a UiShape, or -1 for any: read from
+// the vertex) and FILL (whether the fill amount cuts it). A software renderer runs every branch
+// of a shader, so each quad runs only its own shape's code.
+const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;  // shape, fill method, origin (+4 clockwise), fill amount
@@ -145,17 +150,23 @@ vec4 Icon(int s, vec2 uv) {
 }
 
 void main() {
+#if SHAPE >= 0
+  const int shape = SHAPE;
+#else
   int shape = int(vShape.x + 0.5);
+#endif
   float a;
   vec3 rgb = vColor.rgb;
   if (shape == 7) {
     a = texture(uAtlas, vUv).r;
   } else {
     vec4 s = Icon(shape, vUv);
-    int origin = int(vShape.z + 0.5);
-    float fill = Fill(vUv, int(floor(vShape.y + 0.5)), origin - (origin >= 4 ? 4 : 0), origin >= 4, vShape.w);
     rgb *= s.rgb;
-    a = s.a * fill;
+    a = s.a;
+#if FILL
+    int origin = int(vShape.z + 0.5);
+    a *= Fill(vUv, int(floor(vShape.y + 0.5)), origin - (origin >= 4 ? 4 : 0), origin >= 4, vShape.w);
+#endif
   }
   a *= vColor.a;
   if (a <= 0.002) discard;
@@ -172,6 +183,13 @@ Color Multiply(Color a, Color b) {
 }
 
 }  // namespace
+
+int UiShaderVariant(UiShape shape, bool filled) {
+  // A glyph is never filled; the general shader stands in for shapes it does not know.
+  int s = static_cast<int>(shape);
+  if (s < 0 || s > static_cast<int>(UiShape::Disc)) return -1;
+  return s * 2 + (filled && shape != UiShape::Glyph ? 1 : 0);
+}
 
 UiShape UiShapeForSprite(std::string_view sprite) {
   std::string s;
@@ -192,8 +210,31 @@ UiRenderer::~UiRenderer() {
   if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
 }
 
+static std::string UiFragmentSource(int variant) {
+  int shape = variant < 0 ? -1 : variant / 2;
+  int fill = variant < 0 ? 1 : variant % 2;
+  return "#version 330 core\n#define SHAPE " + std::to_string(shape) + "\n#define FILL " +
+         std::to_string(fill) + "\n" + kUiFragment;
+}
+
+ShaderProgram* UiRenderer::Program(int variant) {
+  auto it = programs_.find(variant);
+  if (it != programs_.end()) return it->second ? it->second.get() : &program_;
+  auto p = std::make_unique<ShaderProgram>();
+  std::string error;
+  if (!p->Build("ui", kUiVertex, UiFragmentSource(variant).c_str(), error)) {
+    spdlog::warn("frontend: UI shader variant {} failed, drawing with the general one: {}", variant,
+                 error);
+    programs_.emplace(variant, nullptr);
+    return &program_;
+  }
+  p->Use();
+  p->Set("uAtlas", 0);
+  return programs_.emplace(variant, std::move(p)).first->second.get();
+}
+
 bool UiRenderer::Init(std::string& error) {
-  if (!program_.Build("ui", kUiVertex, kUiFragment, error)) return false;
+  if (!program_.Build("ui", kUiVertex, UiFragmentSource(-1).c_str(), error)) return false;
   buffer_.Init(sizeof(Vertex));
   buffer_.Attribute(0, 2, offsetof(Vertex, x));
   buffer_.Attribute(1, 2, offsetof(Vertex, u));
@@ -236,16 +277,24 @@ void UiRenderer::SetClip(bool clip, Rect r) {
     bool same = b.clip == clip && (!clip || (b.sx == sx && b.sy == sy && b.sw == sw && b.sh == sh));
     if (same) return;
     if (b.count == 0) {
-      b = {b.first, 0, clip, sx, sy, sw, sh};
+      b = {b.first, 0, clip, sx, sy, sw, sh, b.variant};
       return;
     }
   }
-  batches_.push_back({vertices_.size(), 0, clip, sx, sy, sw, sh});
+  batches_.push_back({vertices_.size(), 0, clip, sx, sy, sw, sh, -1});
 }
 
 void UiRenderer::Quad(const Vector3 c[4], Vector2 uv0, Vector2 uv1, Color col, UiShape shape,
                       float fill, float origin, float amount, float w, float h, float radius) {
   if (batches_.empty()) SetClip(false, {});
+  int variant = UiShaderVariant(shape, fill >= 0);
+  if (batches_.back().count > 0 && batches_.back().variant != variant) {
+    Batch next = batches_.back();  // same clip, another shader
+    next.first = vertices_.size();
+    next.count = 0;
+    batches_.push_back(next);
+  }
+  batches_.back().variant = variant;
   // Corners: bottom-left, top-left, top-right, bottom-right.
   auto v = [&](int i, float u, float t) {
     return Vertex{c[i].x, c[i].y, u,      t, col.r, col.g,  col.b, col.a, static_cast<float>(shape),
@@ -386,8 +435,7 @@ void UiRenderer::Flush(int width, int height, UiDrawStats& stats) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  program_.Use();
-  program_.Set("uScreen", Vector2{static_cast<float>(width), static_cast<float>(height)});
+  Vector2 screen{static_cast<float>(width), static_cast<float>(height)};
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTexture_);
   buffer_.Upload(vertices_.data(), vertices_.size() * sizeof(Vertex));
@@ -399,6 +447,9 @@ void UiRenderer::Flush(int width, int height, UiDrawStats& stats) {
     } else {
       glDisable(GL_SCISSOR_TEST);
     }
+    ShaderProgram* p = Program(b.variant);
+    p->Use();
+    p->Set("uScreen", screen);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
     ++stats.drawCalls;
   }

@@ -8,6 +8,8 @@
 // "icon" draw vector icons tinted by the image colour; "circle" / "dot" a disc; "panel",
 // "round", "btn" / "button" a rounded rectangle; anything else, or no sprite, a plain one.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,8 @@ enum class UiShape {
 };
 
 UiShape UiShapeForSprite(std::string_view sprite);
+// The shader a quad is drawn with: one per shape, with or without a fill cut; -1 the general one.
+int UiShaderVariant(UiShape shape, bool filled);
 
 struct UiDrawStats {
   int graphics = 0;  // images and texts drawn
@@ -63,14 +67,17 @@ class UiRenderer {
     size_t first = 0, count = 0;  // vertices
     bool clip = false;
     int sx = 0, sy = 0, sw = 0, sh = 0;  // scissor
+    int variant = -1;                    // UiShaderVariant of every quad in it
   };
   void Quad(const Vector3 corners[4], Vector2 uv0, Vector2 uv1, Color c, UiShape shape, float fill,
             float origin, float amount, float w, float h, float radius);
   void SetClip(bool clip, Rect r);
   void UploadAtlas();
+  ShaderProgram* Program(int variant);  // built on first use; the general one if that fails
 
   GlyphAtlas& atlas_;
-  ShaderProgram program_;
+  ShaderProgram program_;                                   // any shape: read from the vertex
+  std::map<int, std::unique_ptr<ShaderProgram>> programs_;  // by variant; null: failed to build
   StreamBuffer buffer_;
   GLuint atlasTexture_ = 0;
   std::vector<Vertex> vertices_;

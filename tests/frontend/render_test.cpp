@@ -101,6 +101,33 @@ TEST_F(FrontendTest, ShadowsDarkenTheGroundBesideTheBox) {
   EXPECT_NEAR(Luma(At(on, lx, ly)), Luma(At(off, lx, ly)), 4) << "the sunny side changed";
 }
 
+// Shapes that keep still are drawn into the shadow map once; one that moves again must take
+// its shadow along.
+TEST_F(FrontendTest, AShadowFollowsABoxThatMovesAfterStandingStill) {
+  ASSERT_TRUE(Open());
+  Camera* cam = MakeCamera({0, 6, -6}, {0, 0, 0});
+  MakeSun({40, 90, 0});
+  MakeShape(PrimitiveType::Plane, {0, 0, 0}, {40, 1, 40}, {0.8f, 0.8f, 0.8f, 1});
+  MeshRenderer* box = MakeShape(PrimitiveType::Box, {0, 1, 0}, {1, 2, 1}, {0.9f, 0.1f, 0.1f, 1});
+  Vector3 first = cam->WorldToScreenPoint({1.4f, 0, 0});
+  Vector3 second = cam->WorldToScreenPoint({-1.6f, 0, 0});
+  int fx = static_cast<int>(first.x), fy = static_cast<int>(first.y);
+  int sx = static_cast<int>(second.x), sy = static_cast<int>(second.y);
+
+  engine.RunFrames(20);  // long enough for the still shapes to be cached
+  PixelImage before = frontend->ReadFrame();
+  box->transform().SetPosition({-3, 1, 0});
+  engine.RunFrames(1);
+  PixelImage moved = frontend->ReadFrame();
+  engine.RunFrames(20);  // and cached again where it stands now
+  PixelImage settled = frontend->ReadFrame();
+
+  EXPECT_LT(Luma(At(before, fx, fy)), Luma(At(moved, fx, fy)) - 40) << "the old shadow stayed";
+  EXPECT_LT(Luma(At(moved, sx, sy)), Luma(At(before, sx, sy)) - 40) << "no shadow at the new place";
+  EXPECT_NEAR(Luma(At(settled, fx, fy)), Luma(At(moved, fx, fy)), 4);
+  EXPECT_NEAR(Luma(At(settled, sx, sy)), Luma(At(moved, sx, sy)), 4);
+}
+
 TEST_F(FrontendTest, CamerasDrawInDepthOrderInTheirViewports) {
   ASSERT_TRUE(Open());
   Camera* back = MakeCamera({0, 0, -5}, {0, 0, 0});
@@ -262,4 +289,50 @@ TEST_F(FrontendTest, PointLightsAndFogFollowTheSceneSettings) {
   EXPECT_LT(beside.r, 10) << "outside its range";
   EXPECT_GT(far.b, 200) << "fogged";
   EXPECT_LT(far.r + far.g, 20);
+}
+
+TEST_F(FrontendTest, TheSkyRunsFromTheGroundColourThroughTheHorizonToTheTop) {
+  ASSERT_TRUE(Open());
+  engine.scenes().Register("Open", [](Engine&, Scene&) {});
+  Scene* open = engine.scenes().LoadSceneNow("Open");
+  ASSERT_NE(open, nullptr);
+  RenderSettings& look = Render(engine).SettingsFor(*open);
+  look.skyTopColor = {0, 0, 1, 1};
+  look.skyHorizonColor = {1, 1, 1, 1};
+  look.skyBottomColor = {1, 0, 0, 1};
+  // Looking level and turned aside: the horizon crosses the middle of the picture.
+  Camera* cam = MakeCamera({0, 0, 0}, {10, 0, 10});
+  cam->fieldOfView = 90;
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+
+  Rgb top = At(img, 160, 236), middle = At(img, 160, 120), bottom = At(img, 160, 3);
+  EXPECT_GT(top.b, 200);
+  EXPECT_LT(top.r, 150) << "towards the top colour";
+  EXPECT_GT(middle.r + middle.g + middle.b, 3 * 235) << "the horizon colour at the horizon";
+  EXPECT_GT(bottom.r, 200);
+  EXPECT_LT(bottom.b, 150) << "towards the bottom colour";
+  // The same height on screen is the same colour across a level view.
+  Rgb left = At(img, 10, 200), right = At(img, 310, 200);
+  EXPECT_NEAR(left.b, right.b, 12);
+  EXPECT_NEAR(left.r, right.r, 12);
+}
+
+// Quads of different shapes are drawn with different shaders; the UI's order must hold anyway.
+TEST_F(FrontendTest, UiDrawOrderHoldsAcrossShapes) {
+  ASSERT_TRUE(Open());
+  GameObject* canvas = MakeCanvas();
+  Panel(canvas, {0, 0, 320, 240}, Color::black());
+  Panel(canvas, {40, 40, 120, 120}, Color::white(), "coin");
+  Panel(canvas, {100, 40, 120, 120}, Color::blue());
+  Panel(canvas, {180, 40, 100, 120}, Color::white(), "coin");
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+
+  Rgb coin = At(img, 70, 100), covered = At(img, 130, 100), over = At(img, 215, 100);
+  EXPECT_GT(coin.r, 180) << "the first coin shows gold";
+  EXPECT_LT(coin.b, 120);
+  EXPECT_TRUE(Near(covered, {0, 0, 255}, 2)) << "the panel drawn after the coin covers it";
+  EXPECT_GT(over.r, 180) << "the coin drawn after the panel covers it";
+  EXPECT_LT(over.b, 120);
 }

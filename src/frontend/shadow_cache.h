@@ -1,0 +1,71 @@
+#pragma once
+// Which shadow casters must be drawn this frame. A level is mostly track that never moves, so
+// the casters that have kept still are drawn once into a cached depth map; a frame copies it
+// and draws only what moves on top. The cache is dropped when the light's view changes or a
+// cached caster moves, appears or goes. Plain bookkeeping: the renderer does the drawing.
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/math.h"
+
+// The light's view a shadow map is drawn from: an orthographic box along the light.
+struct ShadowRegion {
+  Vector3 lightDir;  // the way the light travels
+  Vector3 center;    // middle of the box, world
+  float radius = 0;  // half its width, metres
+  int size = 0;      // texels along each side of the map
+  bool operator==(const ShadowRegion&) const = default;
+};
+
+// Keeps `held` while the wanted region has drifted less than `slack` x its radius from it
+// (the held one is drawn that much wider, so it still covers what is wanted); otherwise the
+// wanted one, widened the same way. Slack 0 always takes the wanted region as it is.
+ShadowRegion HoldShadowRegion(const ShadowRegion& held, const ShadowRegion& wanted, float slack);
+
+// One shape in the light's view this frame.
+struct ShadowCaster {
+  const void* id = nullptr;    // the renderer: the same one frame to frame
+  const void* mesh = nullptr;  // the mesh it is drawn with
+  Matrix4x4 model;             // where it is
+};
+
+enum class ShadowDraw {
+  Direct,   // everything straight into the live map; nothing is cached
+  Rebuild,  // `cached` into the cache, then the cache copied and `moving` drawn over it
+  Reuse,    // the cache as it is, copied and `moving` drawn over it
+};
+
+struct ShadowPlan {
+  ShadowDraw draw = ShadowDraw::Direct;
+  std::vector<size_t> cached;  // caster indices to draw into the cache (Rebuild only)
+  std::vector<size_t> moving;  // caster indices to draw into the live map (all of them: Direct)
+};
+
+class ShadowCache {
+ public:
+  // A caster this many frames still is worth caching. More than one, so a shape that moves on
+  // every other frame (physics steps slower than frames) does not rebuild the cache each time.
+  static constexpr int kSettleFrames = 4;
+
+  // This frame's plan for the casters in the light's view of `region`.
+  ShadowPlan Plan(const ShadowRegion& region, const std::vector<ShadowCaster>& casters);
+  void Drop();  // the cached map is gone or was not drawn: start again
+
+  const ShadowRegion& region() const { return region_; }  // the one the cache was drawn for
+
+ private:
+  struct Seen {
+    const void* mesh;
+    Matrix4x4 model;
+    int stillFrames;  // frames in a row it has been seen unchanged
+  };
+  static bool Same(const Seen& s, const ShadowCaster& c);
+
+  ShadowRegion region_;
+  bool hasRegion_ = false;
+  int regionFrames_ = 0;                         // frames in a row with this region
+  std::unordered_map<const void*, Seen> seen_;   // every caster of the last frame
+  std::unordered_map<const void*, Seen> cache_;  // what the cached map holds, as drawn
+};
