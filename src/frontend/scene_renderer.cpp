@@ -37,11 +37,11 @@ uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-uniform float uMetallic;
 uniform float uTwoSided;  // 1: light the side that faces the camera (planes are not culled)
 // One interpolant for all of it (a software renderer pays per interpolant and pixel): the
-// ambient's share, the main light's diffuse and its highlight, scaling their colours.
-out vec3 vLightTerms;
+// ambient's share and the main light's diffuse, scaling their colours. No highlight: worked out
+// at the corners of a large face it shows the face's diagonal as a seam.
+out vec2 vLightTerms;
 #endif
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
@@ -56,9 +56,7 @@ void main() {
   vec3 V = normalize(uCameraPos - vWorld);
   if (uTwoSided > 0.5 && dot(N, V) < 0.0) N = -N;
   vec3 L = -uLightDir;
-  float ndl = max(dot(N, L), 0.0);
-  float spec = ndl > 0.0 ? pow(max(dot(N, normalize(L + V)), 0.0), mix(24.0, 160.0, uMetallic)) : 0.0;
-  vLightTerms = vec3(0.75 + 0.25 * N.y, ndl, mix(0.10, 0.9, uMetallic) * spec);
+  vLightTerms = vec2(0.75 + 0.25 * N.y, max(dot(N, L), 0.0));
 #endif
 }
 )";
@@ -75,7 +73,7 @@ in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec3 vShadow;
 #if VERTEX_LIGHT
-in vec3 vLightTerms;
+in vec2 vLightTerms;
 #endif
 out vec4 fragColor;
 
@@ -187,8 +185,7 @@ void main() {
 #endif
 #if VERTEX_LIGHT
   float sun = Shadow();
-  vec3 color = albedo * (uAmbient * vLightTerms.x + uLightColor * (vLightTerms.y * sun)) +
-               uLightColor * (vLightTerms.z * sun);
+  vec3 color = albedo * (uAmbient * vLightTerms.x + uLightColor * (vLightTerms.y * sun));
 #if POINTS
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
