@@ -230,6 +230,7 @@ class AdsController : public Component {
   void AttachInterHandlers(const std::shared_ptr<AdnovaAd>& ad);
   void AttachSplashHandlers(const std::shared_ptr<AdnovaAd>& ad);
   void AttachOpenHandlers(const std::shared_ptr<AdnovaAd>& ad);
+  void AppOpenEnded();  // closed or failed to show: the next one loads, or the waiter hears no
   void AttachMedixEvents();
   struct MrecSlot;
   MrecSlot Slot(int which);  // 0 default, 1 open, 2 end of level

@@ -205,6 +205,16 @@ void AdsController::LoadAdOpen(bool reset) {
       });
 }
 
+void AdsController::AppOpenEnded() {
+  openAd.reset();
+  isShowingAppOpen = false;
+  if (preloadAdOpen) {
+    LoadAdOpen(true);
+  } else if (!OnAppOpenLoad.empty()) {
+    OnAppOpenLoad.Raise(false);
+  }
+}
+
 void AdsController::AttachOpenHandlers(const std::shared_ptr<AdnovaAd>& ad) {
   std::shared_ptr<AdsLink> link = link_;
   auto on = [link](std::function<void(AdsController&)> fn) {
@@ -215,25 +225,11 @@ void AdsController::AttachOpenHandlers(const std::shared_ptr<AdnovaAd>& ad) {
     c.isShowingAppOpen = true;
     AnalyticsLogger::OpenadsShowSuccess();
   });
-  h.closed = on([](AdsController& c) {
-    c.openAd.reset();
-    c.isShowingAppOpen = false;
-    if (c.preloadAdOpen) {
-      c.LoadAdOpen(true);
-    } else if (!c.OnAppOpenLoad.empty()) {
-      c.OnAppOpenLoad.Raise(false);
-    }
-  });
+  h.closed = on([](AdsController& c) { c.AppOpenEnded(); });
   h.showFailed = [link](const AdError& err) {
     AdsLink::Post(link, [err](AdsController& c) {
       AnalyticsLogger::OpenadsShowFail(err.code);
-      c.openAd.reset();
-      c.isShowingAppOpen = false;
-      if (c.preloadAdOpen) {
-        c.LoadAdOpen(true);
-      } else if (!c.OnAppOpenLoad.empty()) {
-        c.OnAppOpenLoad.Raise(false);
-      }
+      c.AppOpenEnded();
     });
   };
   h.paid = [link](const AdValue& v) {

@@ -16,34 +16,19 @@
 #include "game/catalog_loader.h"
 #include "level/track_format.h"
 #include "level/track_objects.h"
+#include "support/shipped_levels.h"
 
 namespace {
 
-const std::filesystem::path kAssets = STUNTLINE_SOURCE_ASSETS;
+using shipped::kAssets;
 constexpr int kStarterCar = 1;
 
-struct Level {
-  std::string file;  // as the catalog names it
-  float levelTime = 0;
-};
-
-void PrintTo(const Level& l, std::ostream* os) {
-  *os << l.file;
-}
+using shipped::Level;
 
 const Catalog& TheCatalog() {
   static const CatalogLoad load = LoadCatalog(kAssets / "catalog.json");
   if (!load.catalog) ADD_FAILURE() << load.error;
   return *load.catalog;
-}
-
-std::vector<Level> CatalogLevels() {
-  std::vector<Level> out;
-  CatalogLoad load = LoadCatalog(kAssets / "catalog.json");
-  if (!load.catalog) return out;
-  for (const LevelMode& m : load.catalog->levelData.modes)
-    for (const LevelModel& l : m.listLevels) out.push_back({l.trackFile, l.levelTime});
-  return out;
 }
 
 VehicleSpec StarterCar() {
@@ -104,7 +89,8 @@ std::string TrackName(const ::testing::TestParamInfo<Level>& info) {
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalog, AutopilotTrack, ::testing::ValuesIn(CatalogLevels()), TrackName);
+INSTANTIATE_TEST_SUITE_P(Catalog, AutopilotTrack, ::testing::ValuesIn(shipped::CatalogLevels()),
+                         TrackName);
 
 TEST(AutopilotLeavingTheRoad, FallsIntoAFailZone) {
   TrackLoad load = LoadTrack(kAssets / "levels/gt_stunt_02.json");

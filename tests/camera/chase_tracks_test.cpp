@@ -13,28 +13,13 @@
 #include "game/car_template.h"
 #include "game/catalog_loader.h"
 #include "platform/physics/physics.h"
+#include "support/shipped_levels.h"
 
 namespace {
 
-const std::filesystem::path kAssets = STUNTLINE_SOURCE_ASSETS;
+using shipped::kAssets;
 
-struct Level {
-  std::string file;
-  float levelTime = 0;
-};
-
-void PrintTo(const Level& l, std::ostream* os) {
-  *os << l.file;
-}
-
-std::vector<Level> CatalogLevels() {
-  std::vector<Level> out;
-  CatalogLoad load = LoadCatalog(kAssets / "catalog.json");
-  if (!load.catalog) return out;
-  for (const LevelMode& m : load.catalog->levelData.modes)
-    for (const LevelModel& l : m.listLevels) out.push_back({l.trackFile, l.levelTime});
-  return out;
-}
+using shipped::Level;
 
 VehicleSpec StarterCar() {
   static const CatalogLoad load = LoadCatalog(kAssets / "catalog.json");
@@ -111,7 +96,7 @@ std::string TrackName(const ::testing::TestParamInfo<Level>& info) {
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalog, ChaseCameraTrack, ::testing::ValuesIn(CatalogLevels()),
+INSTANTIATE_TEST_SUITE_P(Catalog, ChaseCameraTrack, ::testing::ValuesIn(shipped::CatalogLevels()),
                          TrackName);
 
 }  // namespace

@@ -55,20 +55,27 @@ inline Track TestTrack() {
 inline constexpr Vector3 kFailZone{60, 0, 100};
 inline constexpr Vector3 kCheckPoint{0, 0, 40};
 
+// The record shaped by `seed` and stored, then a game controller and a data manager over the
+// small catalog, every level of which is the test strip.
+inline void StartTestGame(Engine& engine, const std::function<void(PlayerModel&)>& seed,
+                          GameController*& game, DataManager*& data) {
+  PlayerModel record;
+  if (seed) seed(record);
+  Utility::SaveGameData(record);
+  Catalog catalog = ShellWorld::SmallCatalog();
+  const Template track = BuildTrackTemplate(TestTrack());
+  for (LevelMode& mode : catalog.levelData.modes)
+    for (LevelModel& level : mode.listLevels) level.levelSource = track;
+  GameObject* obj = engine.CreateObject("GameController");
+  game = obj->AddComponent<GameController>();
+  data = obj->AddComponent<DataManager>(std::move(catalog));
+}
+
 class LevelWorld {
  public:
   // `seed` shapes the stored record before the game controller loads it.
   explicit LevelWorld(const std::function<void(PlayerModel&)>& seed = {}) : world() {
-    PlayerModel record;
-    if (seed) seed(record);
-    Utility::SaveGameData(record);
-    Catalog catalog = ShellWorld::SmallCatalog();
-    const Template track = BuildTrackTemplate(TestTrack());
-    for (LevelMode& mode : catalog.levelData.modes)
-      for (LevelModel& level : mode.listLevels) level.levelSource = track;
-    GameObject* obj = engine().CreateObject("GameController");
-    game = obj->AddComponent<GameController>();
-    data = obj->AddComponent<DataManager>(std::move(catalog));
+    StartTestGame(engine(), seed, game, data);
     ui = std::make_unique<UiRoot>(engine(),
                                   std::vector<PopupSpec>{{&UIManager::ReviveAds, "pupReviveAds"},
                                                          {&UIManager::Fail, "pupFail"},

@@ -13,6 +13,7 @@
 #include "ads/ads_controller.h"
 #include "ads/ads_networks.h"
 #include "ads/consent_controller.h"
+#include "ads_scenario_support.h"
 #include "bot/autopilot.h"
 #include "game/data_manager.h"
 #include "game/game_controller.h"
@@ -32,14 +33,7 @@
 namespace {
 
 bool Pump(Engine& engine, const std::function<bool()>& pred, double capSeconds = 60) {
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(static_cast<int>(capSeconds * 1000));
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    engine.RunFrames(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return true;
+  return adsscenario::Pump(engine, pred, capSeconds, 100);
 }
 
 bool Shown(const Ref<PopupBase>& popup) {
@@ -73,7 +67,6 @@ void Drive(Engine& engine, LevelController* level, AutopilotSettings settings) {
 TEST(AdsLevelRoad, ARevivePaidByAnAdAndADoubledCompletionRewardPayTheRightCoins) {
   analyticstest::ServiceWorld services;
   services.MakeReady();
-  testfiles::ScratchDir dir;
   ShellWorld world;
   Engine& engine = world.engine;
   PlayerModel seed;  // past the first-run questions; rewarded ads from the direct network
@@ -84,13 +77,7 @@ TEST(AdsLevelRoad, ARevivePaidByAnAdAndADoubledCompletionRewardPayTheRightCoins)
   seed.remoteConfig.TimeFirstInter = 1e6;  // no interstitial in this run
   seed.remoteConfig.DurationBetweenAds = 1e6;
   Utility::SaveGameData(seed);
-  ConsentConfig consentConfig;
-  consentConfig.dataDir = dir.path();
-  ConsentService consent(consentConfig);
-  ConsentController::defaultService = &consent;
-  struct Forget {
-    ~Forget() { ConsentController::defaultService = nullptr; }
-  } forget;
+  adsscenario::LocalConsent consent;
   OwnedAdNetworks networks(engine, nlohmann::json::parse(R"({"ads": {
       "mediation": "ADNOVA",
       "adnova": {"app_key": "test-adnova", "reward": ["reward-a", "reward-b"]},

@@ -13,6 +13,7 @@
 #include "ads/ads_controller.h"
 #include "ads/ads_networks.h"
 #include "ads/consent_controller.h"
+#include "ads_scenario_support.h"
 #include "game/game_controller.h"
 #include "platform/app/application.h"
 #include "platform/sdk/ad_network_direct.h"
@@ -25,16 +26,8 @@
 
 namespace {
 
-// Frames with a little real time between them until pred holds; false after the real cap.
 bool Pump(Engine& engine, const std::function<bool()>& pred, double capSeconds = 20) {
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(static_cast<int>(capSeconds * 1000));
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    engine.RunFrames(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
-  }
-  return true;
+  return adsscenario::Pump(engine, pred, capSeconds, 300);
 }
 
 nlohmann::json AdsSection() {
@@ -54,19 +47,12 @@ bool Shown(const Ref<PopupBase>& popup) {
 }  // namespace
 
 TEST(AdsStartupRoad, OpeningInterstitialComesWhenTheHurriedBarIsFullThenTheFirstQuestion) {
-  testfiles::ScratchDir dir;
   ShellWorld world;
   Engine& engine = world.engine;
   PlayerModel seed;  // a first run, with the direct network's interstitials switched on
   seed.remoteConfig.UseAdnovaInter = true;
   Utility::SaveGameData(seed);
-  ConsentConfig consentConfig;
-  consentConfig.dataDir = dir.path();
-  ConsentService consent(consentConfig);
-  ConsentController::defaultService = &consent;
-  struct Forget {
-    ~Forget() { ConsentController::defaultService = nullptr; }
-  } forget;
+  adsscenario::LocalConsent consent;
   OwnedAdNetworks networks(engine, AdsSection(), std::nullopt);
   ASSERT_EQ(networks.error(), "");
 
@@ -95,20 +81,13 @@ TEST(AdsStartupRoad, OpeningInterstitialComesWhenTheHurriedBarIsFullThenTheFirst
 }
 
 TEST(AdsStartupRoad, ReturnToTheAppShowsAnAppOpenAdBehindTheLoadingCover) {
-  testfiles::ScratchDir dir;
   ShellWorld world;
   Engine& engine = world.engine;
   PlayerModel seed;  // later run: straight to the garage
   seed.chooseLang = seed.chooseAge = true;
   seed.firstStart = false;
   Utility::SaveGameData(seed);
-  ConsentConfig consentConfig;
-  consentConfig.dataDir = dir.path();
-  ConsentService consent(consentConfig);
-  ConsentController::defaultService = &consent;
-  struct Forget {
-    ~Forget() { ConsentController::defaultService = nullptr; }
-  } forget;
+  adsscenario::LocalConsent consent;
   OwnedAdNetworks networks(engine, AdsSection(), std::nullopt);
 
   RegisterStuntlineScenes(engine);

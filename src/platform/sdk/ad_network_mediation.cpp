@@ -108,6 +108,54 @@ struct MedixCore : std::enable_shared_from_this<MedixCore> {
       if (e.impressionSuccess) e.impressionSuccess(data);
     });
   }
+  // What a show of a full-screen format does before its own part: takes the `ready` flag, then
+  // either reports the failed show (and the close the profile asks for) and returns null, or puts
+  // the card up, raises `opened` (and `alsoOpened`, when given) and returns the card. The card's
+  // close raises `closed`. A rewarded video loads its next one after a failed show and a close.
+  AdOverlayCard* StartShow(AdFormatKind kind, bool MedixCore::*ready, const char* notReady,
+                           std::function<void(const AdError&)> MedixEvents::*failed,
+                           std::function<void()> MedixEvents::*opened,
+                           std::function<void()> MedixEvents::*closed,
+                           std::function<void()> MedixEvents::*alsoOpened = nullptr) {
+    const AdFormatProfile& p = config.profile.For(kind);
+    const bool rewarded = kind == AdFormatKind::Rewarded;
+    Engine* engine = EngineIfAlive();
+    bool available;
+    {
+      std::lock_guard lock(mutex);
+      available = this->*ready && !card && engine;
+      this->*ready = false;
+    }
+    if (!available || p.showErrorCode != 0) {
+      AdError error = available ? AdError{p.showErrorCode, "show failed (test mode)"}
+                                : AdError{kAdErrorNotReady, notReady};
+      bool alsoClose = available && p.closeAfterShowFail;
+      Raise([error, alsoClose, failed, closed](const MedixEvents& e) {
+        if (e.*failed) (e.*failed)(error);
+        if (alsoClose && e.*closed) (e.*closed)();
+      });
+      if (rewarded) LoadRewarded();
+      return nullptr;
+    }
+    AdOverlayCard* shown = CreateAdOverlayCard(
+        *engine, "medixnet", rewarded ? "Rewarded" : "Interstitial", p.showSeconds, p.autoClose);
+    card = shown;
+    std::weak_ptr<MedixCore> weak = weak_from_this();
+    shown->onClose = [weak, closed, rewarded] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->card = Ref<AdOverlayCard>();
+      self->Raise([closed](const MedixEvents& e) {
+        if (e.*closed) (e.*closed)();
+      });
+      if (rewarded) self->LoadRewarded();
+    };
+    Raise([opened, alsoOpened](const MedixEvents& e) {
+      if (e.*opened) (e.*opened)();
+      if (alsoOpened && e.*alsoOpened) (e.*alsoOpened)();
+    });
+    return shown;
+  }
   void RedrawBanner() {  // main thread
     Engine* engine = EngineIfAlive();
     if (!engine) return;
@@ -196,30 +244,12 @@ bool MedixNetwork::IsRewardedVideoAvailable() const {
 }
 
 void MedixNetwork::ShowRewardedVideo(const std::string& placement) {
-  const AdFormatProfile& p = core_->config.profile.For(AdFormatKind::Rewarded);
-  Engine* engine = core_->EngineIfAlive();
-  bool available;
-  {
-    std::lock_guard lock(core_->mutex);
-    available = core_->rewardedAvailable && !core_->card && engine;
-    core_->rewardedAvailable = false;
-  }
-  if (!available || p.showErrorCode != 0) {
-    AdError error = available ? AdError{p.showErrorCode, "show failed (test mode)"}
-                              : AdError{kAdErrorNotReady, "no rewarded video available"};
-    bool alsoClose = available && p.closeAfterShowFail;
-    core_->Raise([error, alsoClose](const MedixEvents& e) {
-      if (e.rewardedShowFailed) e.rewardedShowFailed(error);
-      if (alsoClose && e.rewardedClosed) e.rewardedClosed();
-    });
-    core_->LoadRewarded();
-    return;
-  }
-  AdOverlayCard* card =
-      CreateAdOverlayCard(*engine, "medixnet", "Rewarded", p.showSeconds, p.autoClose);
-  core_->card = card;
+  AdOverlayCard* card = core_->StartShow(
+      AdFormatKind::Rewarded, &MedixCore::rewardedAvailable, "no rewarded video available",
+      &MedixEvents::rewardedShowFailed, &MedixEvents::rewardedOpened, &MedixEvents::rewardedClosed);
+  if (!card) return;
   std::weak_ptr<MedixCore> weak = core_;
-  bool grants = p.grantReward;
+  const bool grants = core_->config.profile.For(AdFormatKind::Rewarded).grantReward;
   card->onCountdownDone = [weak, grants, placement] {
     auto self = weak.lock();
     if (!self || !grants) return;
@@ -227,18 +257,6 @@ void MedixNetwork::ShowRewardedVideo(const std::string& placement) {
       if (e.rewardedGranted) e.rewardedGranted(placement);
     });
   };
-  card->onClose = [weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->card = Ref<AdOverlayCard>();
-    self->Raise([](const MedixEvents& e) {
-      if (e.rewardedClosed) e.rewardedClosed();
-    });
-    self->LoadRewarded();
-  };
-  core_->Raise([](const MedixEvents& e) {
-    if (e.rewardedOpened) e.rewardedOpened();
-  });
   core_->Impression("rewarded_video", AdFormatKind::Rewarded);
 }
 
@@ -286,40 +304,10 @@ bool MedixNetwork::IsInterstitialReady() const {
 }
 
 void MedixNetwork::ShowInterstitial(const std::string&) {
-  const AdFormatProfile& p = core_->config.profile.For(AdFormatKind::Interstitial);
-  Engine* engine = core_->EngineIfAlive();
-  bool ready;
-  {
-    std::lock_guard lock(core_->mutex);
-    ready = core_->interReady && !core_->card && engine;
-    core_->interReady = false;
-  }
-  if (!ready || p.showErrorCode != 0) {
-    AdError error = ready ? AdError{p.showErrorCode, "show failed (test mode)"}
-                          : AdError{kAdErrorNotReady, "no interstitial ready"};
-    bool alsoClose = ready && p.closeAfterShowFail;
-    core_->Raise([error, alsoClose](const MedixEvents& e) {
-      if (e.interShowFailed) e.interShowFailed(error);
-      if (alsoClose && e.interClosed) e.interClosed();
-    });
+  if (!core_->StartShow(AdFormatKind::Interstitial, &MedixCore::interReady, "no interstitial ready",
+                        &MedixEvents::interShowFailed, &MedixEvents::interOpened,
+                        &MedixEvents::interClosed, &MedixEvents::interShowSucceeded))
     return;
-  }
-  AdOverlayCard* card =
-      CreateAdOverlayCard(*engine, "medixnet", "Interstitial", p.showSeconds, p.autoClose);
-  core_->card = card;
-  std::weak_ptr<MedixCore> weak = core_;
-  card->onClose = [weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->card = Ref<AdOverlayCard>();
-    self->Raise([](const MedixEvents& e) {
-      if (e.interClosed) e.interClosed();
-    });
-  };
-  core_->Raise([](const MedixEvents& e) {
-    if (e.interOpened) e.interOpened();
-    if (e.interShowSucceeded) e.interShowSucceeded();
-  });
   core_->Impression("interstitial", AdFormatKind::Interstitial);
 }
 

@@ -30,16 +30,7 @@
 class LevelUiWorld {
  public:
   explicit LevelUiWorld(const std::function<void(PlayerModel&)>& seed = {}) {
-    PlayerModel record;
-    if (seed) seed(record);
-    Utility::SaveGameData(record);
-    Catalog catalog = ShellWorld::SmallCatalog();
-    const Template track = BuildTrackTemplate(TestTrack());
-    for (LevelMode& mode : catalog.levelData.modes)
-      for (LevelModel& level : mode.listLevels) level.levelSource = track;
-    GameObject* obj = engine().CreateObject("GameController");
-    game = obj->AddComponent<GameController>();
-    data = obj->AddComponent<DataManager>(std::move(catalog));
+    StartTestGame(engine(), seed, game, data);
     ads = BuildAdsController(engine());
     {
       Engine::ConstructionScope scope(engine());
