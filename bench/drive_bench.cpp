@@ -2,7 +2,11 @@
 // - BM_DriveTrack/<track>: the starter car driven by the autopilot over a shipped track from the
 //   start to the finish (the track built, the trigger volumes watched), then the same track's
 //   Bullet world stepped alone with the same car, its chassis put each step where the driven car
-//   was, so both runs meet the same contacts. Reports both and the game's cost over bare Bullet.
+//   was, so both runs meet the same contacts. The bodies the game makes during the drive (a broken
+//   crate's pieces) are made in the bare world too, at the same step, and put each step where
+//   they were, turned into triggers when they were and removed when they went: the bare world
+//   carries the same physics as the game's. Reports both, the game's cost over bare Bullet, and
+//   for comparison its cost over a bare world with the car alone.
 // - BM_DriveInCircles: a car at full throttle and full lock circling on flat ground, simulated
 //   with the whole engine (the car template with its controller and wheels, the physics module;
 //   the game brings its own cameras, so the package's are left out) and the same world stepped
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -236,6 +241,299 @@ btRigidBody* CarBody(TrackRun& run) {
   return rb ? rb->body() : nullptr;
 }
 
+// A shape built again for the bare world: boxes, spheres, capsules, hulls and compounds of them
+// (what colliders make), and the empty shape of a body without solids; null for anything else.
+std::unique_ptr<btCollisionShape> CloneShape(
+    const btCollisionShape& shape, std::vector<std::unique_ptr<btCollisionShape>>& parts) {
+  std::unique_ptr<btCollisionShape> copy;
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE:
+      copy = std::make_unique<btBoxShape>(
+          static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin());
+      break;
+    case EMPTY_SHAPE_PROXYTYPE:
+      copy = std::make_unique<btEmptyShape>();
+      break;
+    case SPHERE_SHAPE_PROXYTYPE:
+      copy = std::make_unique<btSphereShape>(static_cast<const btSphereShape&>(shape).getRadius());
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& c = static_cast<const btCapsuleShape&>(shape);
+      const float r = c.getRadius(), h = 2 * c.getHalfHeight();
+      switch (c.getUpAxis()) {
+        case 0:
+          copy = std::make_unique<btCapsuleShapeX>(r, h);
+          break;
+        case 2:
+          copy = std::make_unique<btCapsuleShapeZ>(r, h);
+          break;
+        default:
+          copy = std::make_unique<btCapsuleShape>(r, h);
+      }
+      break;
+    }
+    case CONVEX_HULL_SHAPE_PROXYTYPE: {
+      const auto& h = static_cast<const btConvexHullShape&>(shape);
+      copy = std::make_unique<btConvexHullShape>(&h.getUnscaledPoints()->x(), h.getNumPoints());
+      break;
+    }
+    case COMPOUND_SHAPE_PROXYTYPE: {
+      const auto& c = static_cast<const btCompoundShape&>(shape);
+      auto compound = std::make_unique<btCompoundShape>(true, c.getNumChildShapes());
+      for (int i = 0; i < c.getNumChildShapes(); ++i) {
+        std::unique_ptr<btCollisionShape> child = CloneShape(*c.getChildShape(i), parts);
+        if (!child) return nullptr;
+        compound->addChildShape(c.getChildTransform(i), child.get());
+        parts.push_back(std::move(child));
+      }
+      copy = std::move(compound);
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  copy->setMargin(shape.getMargin());
+  copy->setLocalScaling(shape.getLocalScaling());
+  return copy;
+}
+
+// An object the game added to its world while driving (a broken crate's pieces: bodies, then the
+// trigger boxes that follow them), as the bare world builds it again.
+struct MadeObject {
+  std::vector<std::unique_ptr<btCollisionShape>> parts;  // a compound's children
+  std::unique_ptr<btCollisionShape> shape;
+  bool rigid = false;  // a body; else a plain collision object (a trigger riding on a body)
+  float mass = 0;
+  btVector3 inertia;
+  float friction = 0, restitution = 0, linearDamping = 0, angularDamping = 0;
+  int group = 0, mask = 0;  // none for a body without a solid shape: the game pairs it with nothing
+};
+
+// Its pose, motion and settings before one step of the driven run.
+struct MadeState {
+  int object = 0;  // index into the made objects
+  BodyState motion;
+  int flags = 0;       // collision flags: a trigger has no contact response
+  int activation = 0;  // awake, sleeping
+};
+
+// What the driven run did, step by step, for the bare runs to repeat. A step's entries are
+// [stepStart[i], stepStart[i + 1]) of `made` and `gone`.
+struct DriveRecord {
+  std::vector<BodyState> car;        // before each step
+  std::vector<MadeObject> made;      // every object the game added, in order of adding
+  std::vector<MadeState> madeSteps;  // the made objects in the world before each step
+  std::vector<size_t> madeStart;     // step i's: [madeStart[i], madeStart[i + 1])
+  std::vector<std::pair<size_t, int>>
+      gone;               // (step, place in the starting world) of objects removed
+  size_t startCount = 0;  // objects in the world when the drive started
+  int unmade = 0;         // made objects of a shape the bare world cannot build
+};
+
+// Watches the game's world and records what was added to it and removed from it while driving.
+// An object is known by its broadphase proxy's id, new each time something is added to the world.
+class WorldRecorder {
+ public:
+  WorldRecorder(btDiscreteDynamicsWorld& world, DriveRecord& record)
+      : world_(world), record_(record) {
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    record.startCount = static_cast<size_t>(objects.size());
+    for (int i = 0; i < objects.size(); ++i) start_.emplace(IdOf(*objects[i]), Start{i});
+  }
+  void Record(size_t step) {
+    ++generation_;
+    record_.madeStart.push_back(record_.madeSteps.size());
+    const btCollisionObjectArray& objects = world_.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+      const btCollisionObject& o = *objects[i];
+      const int id = IdOf(o);
+      if (auto s = start_.find(id); s != start_.end()) {
+        s->second.generation = generation_;
+        continue;
+      }
+      auto [it, added] = made_.try_emplace(id, Made{});
+      if (added) it->second.index = Make(o);
+      it->second.generation = generation_;
+      if (it->second.index < 0) continue;
+      const btRigidBody* b = btRigidBody::upcast(&o);
+      record_.madeSteps.push_back({it->second.index,
+                                   {o.getWorldTransform(), b ? b->getLinearVelocity() : btVector3(),
+                                    b ? b->getAngularVelocity() : btVector3()},
+                                   o.getCollisionFlags(),
+                                   o.getActivationState()});
+    }
+    std::erase_if(made_, [this](const auto& e) { return e.second.generation != generation_; });
+    for (auto it = start_.begin(); it != start_.end();) {
+      if (it->second.generation == generation_) {
+        ++it;
+        continue;
+      }
+      record_.gone.emplace_back(step, it->second.place);
+      it = start_.erase(it);
+    }
+  }
+  void Finish() { record_.madeStart.push_back(record_.madeSteps.size()); }
+
+ private:
+  static int IdOf(const btCollisionObject& o) {
+    return o.getBroadphaseHandle() ? o.getBroadphaseHandle()->getUid() : -1;
+  }
+  struct Start {
+    int place = 0;  // in the world's object list at the start
+    uint64_t generation = 0;
+  };
+  struct Made {
+    int index = -1;  // into the made objects; -1 when it cannot be built
+    uint64_t generation = 0;
+  };
+  int Make(const btCollisionObject& o) {
+    MadeObject m;
+    m.shape = CloneShape(*o.getCollisionShape(), m.parts);
+    if (!m.shape) {
+      ++record_.unmade;
+      return -1;
+    }
+    const btBroadphaseProxy& proxy = *o.getBroadphaseHandle();
+    m.group = proxy.m_collisionFilterGroup;
+    m.mask = proxy.m_collisionFilterMask;
+    if (m.shape->getShapeType() == EMPTY_SHAPE_PROXYTYPE) m.group = m.mask = 0;
+    m.friction = o.getFriction();
+    m.restitution = o.getRestitution();
+    if (const btRigidBody* b = btRigidBody::upcast(&o)) {
+      m.rigid = true;
+      m.mass = b->getInvMass() > 0 ? 1 / b->getInvMass() : 0;
+      m.inertia = b->getLocalInertia();
+      m.linearDamping = b->getLinearDamping();
+      m.angularDamping = b->getAngularDamping();
+    }
+    record_.made.push_back(std::move(m));
+    return static_cast<int>(record_.made.size()) - 1;
+  }
+  btDiscreteDynamicsWorld& world_;
+  DriveRecord& record_;
+  std::unordered_map<int, Start> start_;
+  std::unordered_map<int, Made> made_;
+  uint64_t generation_ = 0;
+};
+
+// The recorded changes repeated in a bare world: made objects built at their first step and set
+// each step as recorded, removed after their last; starting objects removed at the step the game
+// removed them, and put back at the end (their owner, the bare run's engine, frees them).
+class WorldReplay {
+ public:
+  WorldReplay(btDiscreteDynamicsWorld& world, const DriveRecord& record)
+      : world_(world), record_(record), made_(record.made.size()), seen_(record.made.size()) {
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) start_.push_back(objects[i]);
+  }
+  ~WorldReplay() {
+    for (int i : alive_) Remove(*made_[static_cast<size_t>(i)]);
+    for (const Removed& r : removed_) {
+      if (auto* b = btRigidBody::upcast(r.object))
+        world_.addRigidBody(b, r.group, r.mask);
+      else
+        world_.addCollisionObject(r.object, r.group, r.mask);
+    }
+  }
+  bool matches() const { return start_.size() == record_.startCount; }
+  void Apply(size_t step) {
+    while (nextGone_ < record_.gone.size() && record_.gone[nextGone_].first == step) {
+      btCollisionObject* o = start_[static_cast<size_t>(record_.gone[nextGone_++].second)];
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      removed_.push_back({o, proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask});
+      Remove(*o);
+    }
+    ++generation_;
+    for (size_t i = record_.madeStart[step]; i < record_.madeStart[step + 1]; ++i) {
+      const MadeState& s = record_.madeSteps[i];
+      const auto k = static_cast<size_t>(s.object);
+      if (!made_[k]) Add(k, s.motion.pose);
+      btCollisionObject& o = *made_[k];
+      o.setWorldTransform(s.motion.pose);
+      if (auto* b = btRigidBody::upcast(&o)) {
+        b->setLinearVelocity(s.motion.linear);
+        b->setAngularVelocity(s.motion.angular);
+      }
+      o.setCollisionFlags(s.flags);
+      o.forceActivationState(s.activation);
+      seen_[k] = generation_;
+    }
+    std::erase_if(alive_, [this](int i) {
+      const auto k = static_cast<size_t>(i);
+      if (seen_[k] == generation_) return false;
+      Remove(*made_[k]);
+      return true;
+    });
+  }
+
+ private:
+  struct Removed {
+    btCollisionObject* object;
+    int group, mask;
+  };
+  void Add(size_t k, const btTransform& pose) {
+    const MadeObject& m = record_.made[k];
+    if (m.rigid) {
+      auto body = std::make_unique<btRigidBody>(m.mass, nullptr, m.shape.get(), m.inertia);
+      body->setDamping(m.linearDamping, m.angularDamping);
+      body->setWorldTransform(pose);
+      body->setFriction(m.friction);
+      body->setRestitution(m.restitution);
+      world_.addRigidBody(body.get(), m.group, m.mask);
+      made_[k] = std::move(body);
+    } else {
+      auto object = std::make_unique<btCollisionObject>();
+      object->setCollisionShape(m.shape.get());
+      object->setWorldTransform(pose);
+      object->setFriction(m.friction);
+      object->setRestitution(m.restitution);
+      world_.addCollisionObject(object.get(), m.group, m.mask);
+      made_[k] = std::move(object);
+    }
+    alive_.push_back(static_cast<int>(k));
+  }
+  void Remove(btCollisionObject& o) {
+    if (auto* b = btRigidBody::upcast(&o))
+      world_.removeRigidBody(b);
+    else
+      world_.removeCollisionObject(&o);
+  }
+  btDiscreteDynamicsWorld& world_;
+  const DriveRecord& record_;
+  std::vector<btCollisionObject*> start_;
+  std::vector<std::unique_ptr<btCollisionObject>> made_;
+  std::vector<uint64_t> seen_;
+  std::vector<int> alive_;
+  std::vector<Removed> removed_;
+  size_t nextGone_ = 0;
+  uint64_t generation_ = 0;
+};
+
+// The track's bare Bullet world stepped with the recorded car, and with the game's changes to
+// its world when `withChanges`; wall seconds, or a negative number when the worlds differ.
+double StepBare(const Track& track, const VehicleSpec& spec, const DriveRecord& record,
+                bool withChanges) {
+  TrackRun bare(track, spec);
+  bare.Step();
+  btRigidBody* body = CarBody(bare);
+  btDiscreteDynamicsWorld& world = Physics(bare.engine()).world();
+  WorldReplay replay(world, record);
+  if (!replay.matches()) return -1;
+  auto t0 = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < record.car.size(); ++i) {
+    const BodyState& s = record.car[i];
+    if (body) {
+      body->setWorldTransform(s.pose);
+      body->setLinearVelocity(s.linear);
+      body->setAngularVelocity(s.angular);
+    }
+    if (withChanges) replay.Apply(i);
+    world.stepSimulation(kStep, 0, kStep);
+  }
+  const double wall = Seconds(std::chrono::steady_clock::now() - t0);
+  return wall;
+}
+
 void BM_DriveTrack(benchmark::State& state, const BenchLevel& level) {
   TrackLoad load = LoadTrack(kAssets / level.file, level.file);
   CatalogLoad catalog = LoadCatalog(kAssets / "catalog.json");
@@ -245,49 +543,46 @@ void BM_DriveTrack(benchmark::State& state, const BenchLevel& level) {
     return;
   }
   const VehicleSpec spec = ToVehicleSpec(*model);
-  double gameWall = 0, bareWall = 0, simulated = 0;
-  bool finished = true;
+  double gameWall = 0, bareWall = 0, carOnlyWall = 0, simulated = 0;
+  size_t made = 0, gone = 0;
+  bool finished = true, comparable = true;
   for (auto _ : state) {
-    state.PauseTiming();
     TrackRun game(*load.track, spec);
     game.Step();  // bodies built
-    std::vector<BodyState> path;
-    state.ResumeTiming();
-
-    auto t0 = std::chrono::steady_clock::now();
+    DriveRecord record;
+    WorldRecorder recorder(Physics(game.engine()).world(), record);
+    // Each step is timed on its own: recording what changed is the bench's work, not the game's.
+    // The benchmark's own time is the whole round; the counters are what it measures.
     while (game.time() < level.levelTime && !game.finished() && !game.failed()) {
-      if (btRigidBody* b = CarBody(game))
-        path.push_back({b->getWorldTransform(), b->getLinearVelocity(), b->getAngularVelocity()});
+      const btRigidBody* b = CarBody(game);
+      if (!b) break;
+      record.car.push_back(
+          {b->getWorldTransform(), b->getLinearVelocity(), b->getAngularVelocity()});
+      recorder.Record(record.car.size() - 1);
+      auto t0 = std::chrono::steady_clock::now();
       game.Step();
+      gameWall += Seconds(std::chrono::steady_clock::now() - t0);
     }
-    auto t1 = std::chrono::steady_clock::now();
+    recorder.Finish();
     finished = finished && game.finished();
 
-    state.PauseTiming();
-    TrackRun bare(*load.track, spec);
-    bare.Step();
-    btRigidBody* body = CarBody(bare);
-    btDiscreteDynamicsWorld& world = Physics(bare.engine()).world();
-    state.ResumeTiming();
-    auto t2 = std::chrono::steady_clock::now();
-    for (const BodyState& s : path) {
-      if (body) {
-        body->setWorldTransform(s.pose);
-        body->setLinearVelocity(s.linear);
-        body->setAngularVelocity(s.angular);
-      }
-      world.stepSimulation(kStep, 0, kStep);
-    }
-    auto t3 = std::chrono::steady_clock::now();
-
-    gameWall += Seconds(t1 - t0);
-    bareWall += Seconds(t3 - t2);
-    simulated += static_cast<double>(path.size()) * kStep;
+    const double bare = StepBare(*load.track, spec, record, true);
+    const double carOnly = StepBare(*load.track, spec, record, false);
+    comparable = comparable && bare > 0 && carOnly > 0 && record.unmade == 0;
+    bareWall += bare;
+    carOnlyWall += carOnly;
+    simulated += static_cast<double>(record.car.size()) * kStep;
+    made = record.made.size();
+    gone = record.gone.size();
   }
   if (!finished) state.SkipWithError("the autopilot did not finish the track");
+  if (!comparable) state.SkipWithError("the bare world cannot repeat the game's world");
   state.counters["game_sim_s_per_wall_s"] = simulated / gameWall;
   state.counters["bare_sim_s_per_wall_s"] = simulated / bareWall;
   state.counters["game_over_bare"] = gameWall / bareWall;
+  state.counters["game_over_car_only_bare"] = gameWall / carOnlyWall;
+  state.counters["objects_made"] = static_cast<double>(made);
+  state.counters["objects_removed"] = static_cast<double>(gone);
 }
 
 // One benchmark per track of the catalog, named after its file.

@@ -49,6 +49,8 @@ Autopilot& Autopilots(Engine& engine) {
 void Autopilot::Drive(const std::vector<DrivingPoint>& line, const Transform* trackRoot) {
   line_.clear();
   at_.clear();
+  flat_.clear();
+  slowestAhead_.clear();
   for (const DrivingPoint& p : line) {
     DrivingPoint w = p;
     if (trackRoot) w.position = trackRoot->TransformPoint(p.position);
@@ -56,6 +58,15 @@ void Autopilot::Drive(const std::vector<DrivingPoint>& line, const Transform* tr
     at_.push_back(
         at_.empty() ? 0
                     : at_.back() + Vector3::Distance(line_[line_.size() - 2].position, w.position));
+  }
+  for (size_t i = 1; i < line_.size(); ++i) {
+    const Vector3 a = Flat(line_[i - 1].position), ab = Flat(line_[i].position) - a;
+    flat_.push_back({a, ab, ab.sqrMagnitude()});
+  }
+  slowestAhead_.assign(line_.size(), 0);
+  for (size_t i = line_.size(); i-- > 0;) {
+    const float vi = line_[i].speed / kKmh;
+    slowestAhead_[i] = i + 1 < line_.size() ? std::min(vi * vi, slowestAhead_[i + 1]) : vi * vi;
   }
   Random random(settings.seed);
   phase1_ = random.Range(0.0f, 2 * Mathf::PI);
@@ -103,14 +114,20 @@ float Autopilot::SpeedAhead(float from, float carKmh) const {
     const float t = Mathf::Clamp01((from - at_[i - 1]) / len);
     here = Mathf::Lerp(line_[i - 1].speed, line_[i].speed, t);
   }
-  float allowed = here;
+  // The root is taken once, of the smallest square: it grows with its argument, so the result is
+  // the same as the smallest of the roots. The braking distance only grows along the line, so
+  // once the slowest point still ahead could not beat the best even here, the search is over.
   const float v = carKmh / kKmh;
+  const bool growing = settings.plannedBrake >= 0;
+  float slowest = std::numeric_limits<float>::infinity();  // (m/s)², the lowest of v² + 2 a d
   for (; i < line_.size() && at_[i] - from < kBrakeLookAhead; ++i) {
     const float d = std::max(0.0f, at_[i] - from - v * kReaction);
+    const float room = 2 * settings.plannedBrake * d;
+    if (growing && slowestAhead_[i] + room >= slowest) break;
     const float vi = line_[i].speed / kKmh;
-    allowed = std::min(allowed, std::sqrt(vi * vi + 2 * settings.plannedBrake * d) * kKmh);
+    slowest = std::min(slowest, vi * vi + room);
   }
-  return allowed;
+  return std::isinf(slowest) ? here : std::min(here, std::sqrt(slowest) * kKmh);
 }
 
 void Autopilot::Locate(Vector3 car) {
@@ -119,9 +136,9 @@ void Autopilot::Locate(Vector3 car) {
     const size_t first = static_cast<size_t>(
         std::max<long>(1, std::lower_bound(at_.begin(), at_.end(), lo) - at_.begin()));
     for (size_t i = first; i < line_.size() && at_[i - 1] <= hi; ++i) {
-      const Vector3 a = Flat(line_[i - 1].position), b = Flat(line_[i].position);
-      const Vector3 ab = b - a;
-      const float len2 = ab.sqrMagnitude();
+      const FlatSegment& seg = flat_[i - 1];
+      const Vector3 a = seg.from, ab = seg.along;
+      const float len2 = seg.length2;
       const float t = len2 > 0 ? Mathf::Clamp01(Vector3::Dot(Flat(car) - a, ab) / len2) : 0;
       const float d = FlatSqrDistance(car, a + ab * t);  // squared: the root only of the best
       if (d < best) {

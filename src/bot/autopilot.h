@@ -78,6 +78,12 @@ class Autopilot : public EngineSystem {
   Engine& engine_;
   std::vector<DrivingPoint> line_;  // world space
   std::vector<float> at_;           // distance of each point along the line
+  struct FlatSegment {
+    Vector3 from, along;  // a piece of the line seen from above: start and start-to-end
+    float length2 = 0;    // squared length of `along`
+  };
+  std::vector<FlatSegment> flat_;    // piece i runs from point i to point i + 1
+  std::vector<float> slowestAhead_;  // (m/s)², the lowest target speed squared from point i on
   bool driving_ = false;
   bool located_ = false;
   bool leaving_ = false;  // steering off the road (latched once it starts)
