@@ -126,6 +126,21 @@ RaycastCar::RaycastCar(btDynamicsWorld& world, btRigidBody& chassis,
                                  suspension.restLength, w.radius, tuning, w.front);
     info.m_rollInfluence = suspension.rollInfluence;
   }
+  // Bullet leaves what a wheel ray finds unset until the first step casts it; the wheels are
+  // placed and read before that (a car made between two steps, a frozen car), so a new car
+  // starts at rest, in the air.
+  resetSuspension();
+  for (int i = 0; i < getNumWheels(); ++i) {
+    btWheelInfo& w = m_wheelInfo[i];
+    w.m_raycastInfo.m_isInContact = false;
+    w.m_raycastInfo.m_groundObject = nullptr;
+    w.m_raycastInfo.m_contactPointWS =
+        w.m_raycastInfo.m_hardPointWS +
+        w.m_raycastInfo.m_wheelDirectionWS * w.m_raycastInfo.m_suspensionLength;
+    w.m_wheelsSuspensionForce = 0;
+    w.m_skidInfo = 1;
+    w.m_clientInfo = nullptr;
+  }
   for (int i = 0; i < 4; ++i) commands.frictionSlip[i] = tuning.m_frictionSlip;
   std::vector<RaycastCar*>& cars = CarsByWorld()[&world_];
   if (cars.empty()) world_.setInternalTickCallback(&StepCars, world_.getWorldUserInfo(), true);

@@ -1,6 +1,7 @@
 // Who drives the car: control kinds, player input and the game's hooks, flags, the player
 // vehicle registry, teleports, freezing, and the sound levels.
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -263,6 +264,21 @@ TEST_F(VehicleTest, FrozenCarStaysInPlaceAndDrivesOnceReleased) {
   rb->isKinematic = false;
   Run(2);
   EXPECT_GT(car->speed(), 20);
+}
+
+TEST_F(VehicleTest, ACarFrozenFromTheStartHangsItsWheelsAtRestLength) {
+  // Nothing has cast the wheel rays yet: the wheels must still have a place, and compression 0.
+  VehicleController* car = SpawnCar({0, 3, 0});
+  car->rigidbody()->isKinematic = true;
+  Run(0.5f);
+  EXPECT_EQ(car->wheelsOnGround(), 0);
+  const std::array<WheelPlacement, 4> layout = WheelLayout(car->spec);
+  for (size_t i = 0; i < 4; ++i) {
+    GameObject* wheel = car->wheelObjects[i].get();
+    ASSERT_NE(wheel, nullptr);
+    const Vector3 hung = layout[i].hardPoint - Vector3(0, car->spec.tuning.suspensionRestLength, 0);
+    EXPECT_NEAR(Vector3::Distance(wheel->transform().localPosition(), hung), 0, 1e-4f) << i;
+  }
 }
 
 // Switches a body off or on from its own FixedUpdate: after the car's, just before the physics
