@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/save_codec.h"
+#include "platform/core/write_all.h"
 #include "platform/i18n/i18n.h"
 #include "platform/nrbf/base64.h"
 #include "platform/prefs/preference_store.h"
@@ -32,19 +33,6 @@ struct Binding {
 Binding& State() {
   static Binding binding;
   return binding;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Copies the unreadable text to a file, or remembers it for the next save to try again.

@@ -10,6 +10,8 @@
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/write_all.h"
+
 std::string FormatEventLine(UtcTimePoint time, std::string_view name,
                             const std::vector<EventParameter>& params) {
   nlohmann::json line = nlohmann::json::object();
@@ -149,19 +151,6 @@ void EventFileWriter::Rotate() {
   }
   size_ = 0;
 }
-
-namespace {
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-}  // namespace
 
 void EventFileWriter::WriteBatch(std::deque<std::string>& batch) {
   uint64_t written = 0, failed = 0;

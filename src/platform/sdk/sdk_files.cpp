@@ -7,18 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace {
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-}  // namespace
+#include "platform/core/write_all.h"
 
 bool WriteFileAtomically(const std::filesystem::path& file, const std::string& text,
                          std::string* error) {
