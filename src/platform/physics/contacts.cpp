@@ -90,28 +90,18 @@ void PhysicsSystem::Impl::GatherContacts() {
 }
 
 void PhysicsSystem::Impl::EndContacts() {
-  std::vector<PairInfo> gone;
-  for (auto it = pairs.begin(); it != pairs.end();) {
-    if (it->second.seen) {
-      ++it;
-      continue;
-    }
-    gone.push_back(it->second);
-    --S(*it->second.a).pairCount;
-    --S(*it->second.b).pairCount;
-    it = pairs.erase(it);
-  }
-  std::sort(gone.begin(), gone.end(),
-            [](const PairInfo& x, const PairInfo& y) { return x.seq < y.seq; });
-  for (const PairInfo& p : gone)
-    if (p.trigger) events.push_back(MakeEvent(ContactEvent::Kind::TriggerExit, p.a, p.b));
+  EndPairs([](const PairInfo& p) { return !p.seen; });
 }
 
 void PhysicsSystem::Impl::DropPairsOf(Collider& c) {
   if (S(c).pairCount == 0) return;
+  EndPairs([&c](const PairInfo& p) { return p.a == &c || p.b == &c; });
+}
+
+void PhysicsSystem::Impl::EndPairs(const std::function<bool(const PairInfo&)>& ends) {
   std::vector<PairInfo> gone;
   for (auto it = pairs.begin(); it != pairs.end();) {
-    if (it->second.a != &c && it->second.b != &c) {
+    if (!ends(it->second)) {
       ++it;
       continue;
     }
@@ -120,6 +110,7 @@ void PhysicsSystem::Impl::DropPairsOf(Collider& c) {
     --S(*it->second.b).pairCount;
     it = pairs.erase(it);
   }
+  // The map's order is its hash's: the exits go in the order the pairs began.
   std::sort(gone.begin(), gone.end(),
             [](const PairInfo& x, const PairInfo& y) { return x.seq < y.seq; });
   for (const PairInfo& p : gone)

@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
@@ -254,7 +255,9 @@ struct PhysicsSystem::Impl {
   void BeginContacts();
   void GatherContacts();
   void EndContacts();
-  void DropPairsOf(Collider& c);     // c left the world: exits for its trigger pairs
+  void DropPairsOf(Collider& c);  // c left the world: exits for its trigger pairs
+  // Ends the pairs `ends` picks; their triggers exit in the order the pairs began.
+  void EndPairs(const std::function<bool(const PairInfo&)>& ends);
   void Deliver();                    // run waiting events; re-entrant
   void FlushFor(const Collider& c);  // deliver now if any waiting event names c
   void DeliverOne(const ContactEvent& ev);
