@@ -268,7 +268,9 @@ void Coin::OnTriggerEnter(Collider* other) {
 }
 
 void Coin::Update() {
-  if (picked || !_level || !_level->levelModel || !_level->levelModel->magnet) return;
+  if (picked) return;
+  const LevelController* level = _level.get();  // resolved once: this runs for every coin
+  if (!level || !level->levelModel || !level->levelModel->magnet) return;
   VehicleController* vehicle = Vehicles(engine()).playerVehicle();
   if (!vehicle) return;
   Transform& car = vehicle->transform();
