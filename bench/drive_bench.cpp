@@ -317,15 +317,14 @@ struct MadeState {
   int activation = 0;  // awake, sleeping
 };
 
-// What the driven run did, step by step, for the bare runs to repeat. A step's entries are
-// [stepStart[i], stepStart[i + 1]) of `made` and `gone`.
+// What the driven run did, step by step, for the bare runs to repeat.
 struct DriveRecord {
   std::vector<BodyState> car;        // before each step
   std::vector<MadeObject> made;      // every object the game added, in order of adding
   std::vector<MadeState> madeSteps;  // the made objects in the world before each step
   std::vector<size_t> madeStart;     // step i's: [madeStart[i], madeStart[i + 1])
-  std::vector<std::pair<size_t, int>>
-      gone;               // (step, place in the starting world) of objects removed
+  // (step, place in the starting world) of each starting object removed, in step order
+  std::vector<std::pair<size_t, int>> gone;
   size_t startCount = 0;  // objects in the world when the drive started
   int unmade = 0;         // made objects of a shape the bare world cannot build
 };
