@@ -126,9 +126,9 @@ RaycastCar::RaycastCar(btDynamicsWorld& world, btRigidBody& chassis,
                                  suspension.restLength, w.radius, tuning, w.front);
     info.m_rollInfluence = suspension.rollInfluence;
   }
-  // Bullet leaves what a wheel ray finds unset until the first step casts it; the wheels are
-  // placed and read before that (a car made between two steps, a frozen car), so a new car
-  // starts at rest, in the air.
+  // Bullet leaves what a wheel ray finds unset until the first step casts it, and the wheels are
+  // read before that (a car made between two steps, a frozen car): a new car starts with its
+  // springs at rest length, in the air.
   resetSuspension();
   for (int i = 0; i < getNumWheels(); ++i) {
     btWheelInfo& w = m_wheelInfo[i];
@@ -184,6 +184,7 @@ void RaycastCar::Step(btScalar step) {
     heldRotation[i] = w.m_rotation;
   }
   updateVehicle(step);
+  wheelsCast_ = true;
 
   wheelsOnGround_ = 0;
   for (int i = 0; i < 4; ++i) {

@@ -76,6 +76,7 @@ class RaycastCar : public btRaycastVehicle {
   int wheelsOnGround() const { return wheelsOnGround_; }
   bool nearGround() const { return nearGround_; }  // wheels down, or the probe hit
   float Compression(int wheel) const;              // metres shorter than the rest length
+  bool wheelsCast() const { return wheelsCast_; }  // the wheel rays have been cast at least once
 
   CarCommands commands;
   std::function<bool()> guard;  // empty: always go
@@ -88,5 +89,6 @@ class RaycastCar : public btRaycastVehicle {
   WheelRaycaster raycaster_;
   int wheelsOnGround_ = 0;
   bool nearGround_ = false;
+  bool wheelsCast_ = false;
   btScalar dampedStep_ = 0, dampedRate_ = 0, dampedKeep_ = 1;  // exp(-rate * step), kept
 };

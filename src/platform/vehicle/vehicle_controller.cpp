@@ -379,11 +379,13 @@ void VehicleController::PlaceWheels() {
     GameObject* w = wheelObjects[static_cast<size_t>(i)].get();
     if (!w) continue;
     const WheelPlacement& p = layout_[static_cast<size_t>(i)];
+    // Until its rays are cast (a car frozen from its start) a wheel rests where the body was
+    // drawn around it.
     float length = p.hardPoint.y - p.position.y;
     float spinHalf = 0;
     if (car_) {
       const btWheelInfo& info = car_->getWheelInfo(i);
-      length = info.m_raycastInfo.m_suspensionLength;
+      if (car_->wheelsCast()) length = info.m_raycastInfo.m_suspensionLength;
       spinHalf = 0.5f * info.m_rotation;
     }
     float rs, rc;

@@ -266,8 +266,9 @@ TEST_F(VehicleTest, FrozenCarStaysInPlaceAndDrivesOnceReleased) {
   EXPECT_GT(car->speed(), 20);
 }
 
-TEST_F(VehicleTest, ACarFrozenFromTheStartHangsItsWheelsAtRestLength) {
-  // Nothing has cast the wheel rays yet: the wheels must still have a place, and compression 0.
+TEST_F(VehicleTest, ACarFrozenFromTheStartShowsItsWheelsWhereTheBodyWasDrawnAroundThem) {
+  // Nothing has cast the wheel rays yet: no wheel is on the ground, none is compressed, and
+  // each wheel stands at its resting place.
   VehicleController* car = SpawnCar({0, 3, 0});
   car->rigidbody()->isKinematic = true;
   Run(0.5f);
@@ -276,9 +277,13 @@ TEST_F(VehicleTest, ACarFrozenFromTheStartHangsItsWheelsAtRestLength) {
   for (size_t i = 0; i < 4; ++i) {
     GameObject* wheel = car->wheelObjects[i].get();
     ASSERT_NE(wheel, nullptr);
-    const Vector3 hung = layout[i].hardPoint - Vector3(0, car->spec.tuning.suspensionRestLength, 0);
-    EXPECT_NEAR(Vector3::Distance(wheel->transform().localPosition(), hung), 0, 1e-4f) << i;
+    const Vector3 resting{layout[i].hardPoint.x, layout[i].position.y, layout[i].hardPoint.z};
+    EXPECT_NEAR(Vector3::Distance(wheel->transform().localPosition(), resting), 0, 1e-4f) << i;
   }
+  // Released, the rays find the ground under it and the wheels follow them.
+  car->rigidbody()->isKinematic = false;
+  Run(2);
+  EXPECT_EQ(car->wheelsOnGround(), 4);
 }
 
 // Switches a body off or on from its own FixedUpdate: after the car's, just before the physics
