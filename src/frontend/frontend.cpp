@@ -26,12 +26,16 @@ struct Frontend::Impl {
   SceneRenderer scene;
   UiRenderer ui{atlas};
   RenderTarget multisampled;  // drawn into when anti-aliasing is on, then resolved
-  RenderTarget frame;         // the finished frame: the window's copy and screenshots come from it
-  RenderTarget scaled;        // the scene below full resolution, stretched into the frame
+  RenderTarget frame;         // the finished frame, when it is not drawn in the window itself
+  RenderTarget scaled;        // the scene below full resolution, stretched over the frame
   InputRouter input;
   FrontendRequests requests;
   int samples = 0;
   bool hasFrame = false;
+  bool windowDepth = false;   // the window has a depth buffer, so a frame can be drawn in it
+  bool inWindow = false;      // the last frame is only in the window's back buffer
+  bool shown = false;         // ... and has been swapped out of it since
+  int width = 0, height = 0;  // of the last frame
 };
 
 Frontend::Frontend(Engine& engine, std::unique_ptr<Window> window, std::unique_ptr<Impl> impl,
@@ -69,6 +73,14 @@ Frontend* Frontend::Attach(Engine& engine, std::unique_ptr<Window> window,
     spdlog::info("frontend: software renderer: no anti-aliasing, lighter shadows and lighting");
   }
   std::filesystem::path fonts = options.fontDir;
+  GLint depthType = GL_NONE, depthBits = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+  if (depthType != GL_NONE)
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  impl->windowDepth = depthBits >= 16;
   impl->atlas.Load(FontFace::Regular, (fonts / "DejaVuSans.ttf").string());
   impl->atlas.Load(FontFace::Bold, (fonts / "DejaVuSans-Bold.ttf").string());
 
@@ -114,24 +126,30 @@ void Frontend::Draw(Engine& engine) {
   int w = app.screenWidth, h = app.screenHeight;
   if (w <= 0 || h <= 0) return;
   std::string error;
-  if (!d.frame.Resize(w, h, 0, error)) {
-    spdlog::error("frontend: {}", error);
-    return;
-  }
+  int dw = 0, dh = 0;
+  window_->GetDrawableSize(dw, dh);
   if (d.samples > 0 && !d.multisampled.Resize(w, h, d.samples, error)) {
     spdlog::warn("frontend: no anti-aliasing ({})", error);
     d.samples = 0;
   }
-  GLuint target = d.samples > 0 ? d.multisampled.fbo() : d.frame.fbo();
-  SceneDrawStats scene;
   int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * renderScale_)));
   int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * renderScale_)));
-  if (renderScale_ < 0.999f && d.scaled.Resize(sw, sh, 0, error)) {
+  bool scaled = renderScale_ < 0.999f && d.scaled.Resize(sw, sh, 0, error);
+  // Unless it is anti-aliased, the frame is drawn in the window itself: the scene straight in
+  // (with the window's depth buffer) or stretched in from its smaller target, then the UI. A
+  // full-screen copy less a frame, a software renderer's most expensive draw after the scene.
+  bool inWindow = dw == w && dh == h && (scaled || (d.samples == 0 && d.windowDepth));
+  if (!inWindow && !d.frame.Resize(w, h, 0, error)) {
+    spdlog::error("frontend: {}", error);
+    return;
+  }
+  GLuint target = inWindow ? 0 : d.samples > 0 && !scaled ? d.multisampled.fbo() : d.frame.fbo();
+  SceneDrawStats scene;
+  if (scaled) {
     d.scene.Render(engine, d.scaled.fbo(), sw, sh, scene);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scaled.fbo());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frame.fbo());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
     glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    target = d.frame.fbo();
   } else {
     d.scene.Render(engine, target, w, h, scene);
   }
@@ -146,19 +164,23 @@ void Frontend::Draw(Engine& engine) {
             ui.graphics};
   if (showStats) DrawOverlay(w, h);
 
-  if (target == d.multisampled.fbo()) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.multisampled.fbo());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frame.fbo());
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (!inWindow) {
+    if (target == d.multisampled.fbo()) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, d.multisampled.fbo());
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frame.fbo());
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frame.fbo());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
+                      dw == w && dh == h ? GL_NEAREST : GL_LINEAR);
   }
-  int dw = 0, dh = 0;
-  window_->GetDrawableSize(dw, dh);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frame.fbo());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
-                    dw == w && dh == h ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   d.hasFrame = true;
+  d.width = w;
+  d.height = h;
+  d.inWindow = inWindow;
+  d.shown = false;
 
   if (d.requests.screenshot) {
     d.requests.screenshot = false;
@@ -198,6 +220,7 @@ void Frontend::DrawOverlay(int width, int height) {
 
 void Frontend::Present() {
   window_->Swap();
+  impl_->shown = true;
   auto swapped = SteadyClock::now();
   int target = engine_.application().targetFrameRate;
   double refresh = window_->refreshRate();
@@ -255,15 +278,38 @@ void Frontend::SetShadows(bool on) {
   impl_->scene.shadows = on;
 }
 
+void Frontend::KeepFrame() {
+  Impl& d = *impl_;
+  if (!d.hasFrame || !d.inWindow || d.shown) return;
+  int w = d.width, h = d.height;
+  std::string error;
+  if (!d.frame.Resize(w, h, 0, error)) {
+    spdlog::error("frontend: the frame cannot be kept: {}", error);
+    return;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frame.fbo());
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  d.inWindow = false;
+}
+
 PixelImage Frontend::ReadFrame() const {
   PixelImage img;
   const Impl& d = *impl_;
-  if (!d.hasFrame || d.frame.width() <= 0) return img;
-  img.width = d.frame.width();
-  img.height = d.frame.height();
+  // A frame drawn in the window is gone from it once shown (unless KeepFrame copied it).
+  if (!d.hasFrame || (d.inWindow && d.shown)) return img;
+  if (d.inWindow) {
+    img.width = d.width;
+    img.height = d.height;
+  } else {
+    img.width = d.frame.width();
+    img.height = d.frame.height();
+  }
+  if (img.width <= 0 || img.height <= 0) return {};
   img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
   std::vector<uint8_t> rows(img.rgba.size());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frame.fbo());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, d.inWindow ? 0 : d.frame.fbo());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -293,14 +339,18 @@ int RunWindowed(Engine& engine, Frontend& frontend, const WindowedRun& run, std:
   double start = engine.time().unscaledTimeAsDouble;
   auto last = SteadyClock::now();
   long frames = 0;
-  while (!app.quitRequested() && !engine.quitRequested()) {
-    if (run.frames && frames >= *run.frames) break;
-    if (run.seconds && engine.time().unscaledTimeAsDouble - start >= *run.seconds - 1e-9) break;
+  auto over = [&] {
+    if (app.quitRequested() || engine.quitRequested()) return true;
+    if (run.frames && frames >= *run.frames) return true;
+    return run.seconds && engine.time().unscaledTimeAsDouble - start >= *run.seconds - 1e-9;
+  };
+  while (!over()) {
     auto now = SteadyClock::now();
     engine.Tick(std::chrono::duration<float>(now - last).count());
     last = now;
-    frontend.Present();
     ++frames;
+    if (run.screenshot && over()) frontend.KeepFrame();  // the last frame outlives its swap
+    frontend.Present();
   }
   if (run.screenshot) {
     std::string error;

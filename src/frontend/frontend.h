@@ -9,8 +9,9 @@
 //   RunWindowed(engine, *fe, {.seconds = 10, .screenshot = "shot.png"}, std::cerr);
 //
 // In the frame: BeforeFrame (step 1) handles window events and samples the devices; Draw
-// (step 7) draws the scene, the UI and the statistics overlay into an offscreen frame and
-// copies it to the window; Present (after Tick) shows it and waits for the frame rate.
+// (step 7) draws the scene, the UI and the statistics overlay into the window's back buffer
+// (through offscreen buffers when it is anti-aliased or the scene is scaled); Present (after
+// Tick) shows it and waits for the frame rate.
 //
 // Audio seam: the mixer opens its own SDL audio device (SDL_InitSubSystem(SDL_INIT_AUDIO))
 // and is handed over with SetAudioDevice; it hears about every frame after the drawing and is
@@ -88,7 +89,8 @@ class Frontend : public EngineSystem {
   float renderScale() const { return renderScale_; }  // the scene's, this frame
 
   // ---- the picture -----------------------------------------------------------------------------
-  PixelImage ReadFrame() const;  // the last frame drawn; empty before the first
+  PixelImage ReadFrame() const;  // the last frame drawn; empty before the first or once shown
+  void KeepFrame();              // before Present: the frame stays readable after it
   bool SaveScreenshot(const std::filesystem::path& file, std::string& error) const;
   const FrameDrawStats& lastStats() const { return stats_; }
   const FrameTimes& frameTimes() const { return frameTimes_; }

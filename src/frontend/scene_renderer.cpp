@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "frontend/draw_batches.h"
 #include "frontend/shadow_cache.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -21,8 +22,19 @@ namespace {
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
+// One set per shape: shapes that share a mesh are drawn as instances of one draw.
+layout(location = 2) in vec4 iModel0;  // model matrix by column
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec3 iNormal0;  // normal matrix by column
+layout(location = 7) in vec3 iNormal1;
+layout(location = 8) in vec3 iNormal2;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in vec3 iEmission;
+layout(location = 11) in vec3 iInk;
+layout(location = 12) in vec4 iSizeMetallic;  // shape extents in metres; _Metallic
+layout(location = 13) in float iTwoSided;     // 1: light the side that faces the camera
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
@@ -30,6 +42,12 @@ out vec3 vNormal;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 out vec3 vShadow;  // in the shadow map: uv and depth (the light's view is orthographic)
+// Constant over a shape: flat, so a software renderer does not interpolate them per pixel.
+flat out vec4 vColor;
+flat out vec3 vEmission;
+flat out vec3 vInk;
+flat out vec3 vSize;
+flat out float vMetallic;
 #if VERTEX_LIGHT
 // The main light worked out at the corners: a software renderer pays for every instruction of
 // the fragment shader, and most shapes here are flat faces that gain nothing from more.
@@ -37,16 +55,20 @@ uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-uniform float uTwoSided;  // 1: light the side that faces the camera (planes are not culled)
 // One interpolant for all of it (a software renderer pays per interpolant and pixel): the
 // ambient's share and the main light's diffuse, scaling their colours. No highlight: worked out
 // at the corners of a large face it shows the face's diagonal as a seam.
 out vec2 vLightTerms;
 #endif
 void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
+  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
   vWorld = world.xyz;
-  vNormal = uNormalMat * aNormal;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vColor = iColor;
+  vEmission = iEmission;
+  vInk = iInk;
+  vSize = iSizeMetallic.xyz;
+  vMetallic = iSizeMetallic.w;
   vLocal = aPos;
   vLocalNormal = aNormal;
   vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
@@ -54,7 +76,7 @@ void main() {
 #if VERTEX_LIGHT
   vec3 N = normalize(vNormal);
   vec3 V = normalize(uCameraPos - vWorld);
-  if (uTwoSided > 0.5 && dot(N, V) < 0.0) N = -N;
+  if (iTwoSided > 0.5 && dot(N, V) < 0.0) N = -N;
   vec3 L = -uLightDir;
   vLightTerms = vec2(0.75 + 0.25 * N.y, max(dot(N, L), 0.0));
 #endif
@@ -77,11 +99,11 @@ in vec2 vLightTerms;
 #endif
 out vec4 fragColor;
 
-uniform vec4 uColor;
-uniform vec3 uEmission;
-uniform vec3 uInk;
-uniform vec3 uSize;
-uniform float uMetallic;
+flat in vec4 vColor;
+flat in vec3 vEmission;
+flat in vec3 vInk;
+flat in vec3 vSize;
+flat in float vMetallic;
 
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
@@ -112,16 +134,16 @@ float Pattern(vec3 p, vec3 n) {
   bool side = an.x >= an.y && an.x >= an.z;
   bool top = !side && an.y >= an.z;
   vec2 uv = side ? p.zy : (top ? p.zx : p.xy);
-  vec2 ext = 0.5 * (side ? uSize.zy : (top ? uSize.zx : uSize.xy));
+  vec2 ext = 0.5 * (side ? vSize.zy : (top ? vSize.zx : vSize.xy));
   float m = max(min(ext.x, ext.y), 1e-3);
   if (id == 1) {  // two stripes over the top and the ends
     if (side) return 0.0;
-    return Ink(abs(abs(p.x) - uSize.x * 0.13) - uSize.x * 0.06);
+    return Ink(abs(abs(p.x) - vSize.x * 0.13) - vSize.x * 0.06);
   }
   if (id == 2) {  // flames licking back from the front
-    float v = side ? p.y / max(uSize.y, 1e-3) : p.x / max(uSize.x, 1e-3);
-    float reach = uSize.z * (0.30 + 0.08 * sin(v * 37.0) + 0.05 * sin(v * 83.0 + 1.7));
-    return Ink((uSize.z * 0.5 - p.z) - reach);
+    float v = side ? p.y / max(vSize.y, 1e-3) : p.x / max(vSize.x, 1e-3);
+    float reach = vSize.z * (0.30 + 0.08 * sin(v * 37.0) + 0.05 * sin(v * 83.0 + 1.7));
+    return Ink((vSize.z * 0.5 - p.z) - reach);
   }
   if (id == 3) {  // a roundel with a "1"
     if (!side && !top) return 0.0;
@@ -171,16 +193,16 @@ float Shadow() {
 }
 
 void main() {
-  vec3 albedo = uColor.rgb;
-  float alpha = uColor.a;
+  vec3 albedo = vColor.rgb;
+  float alpha = vColor.a;
 #if PATTERN > 0
-  float ink = Pattern(vLocal * uSize, vLocalNormal);
+  float ink = Pattern(vLocal * vSize, vLocalNormal);
 #if OVERLAY
   if (ink < 0.01) discard;
-  albedo = uInk;
+  albedo = vInk;
   alpha *= ink;
 #else
-  albedo = mix(albedo, uInk, ink);
+  albedo = mix(albedo, vInk, ink);
 #endif
 #endif
 #if VERTEX_LIGHT
@@ -190,15 +212,15 @@ void main() {
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 V = normalize(uCameraPos - vWorld);
-  float shin = mix(24.0, 160.0, uMetallic);
-  float specK = mix(0.10, 0.9, uMetallic);
+  float shin = mix(24.0, 160.0, vMetallic);
+  float specK = mix(0.10, 0.9, vMetallic);
 #endif
 #else
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 V = normalize(uCameraPos - vWorld);
-  float shin = mix(24.0, 160.0, uMetallic);
-  float specK = mix(0.10, 0.9, uMetallic);
+  float shin = mix(24.0, 160.0, vMetallic);
+  float specK = mix(0.10, 0.9, vMetallic);
 
   vec3 color = uAmbient * albedo * (0.75 + 0.25 * N.y);
   vec3 L = -uLightDir;
@@ -225,7 +247,7 @@ void main() {
     color += uPointColor[i].rgb * att * (albedo * n2 + specK * pow(max(dot(N, Hp), 0.0), shin) * step(0.0001, n2));
   }
 #endif
-  color += uEmission;
+  color += vEmission;
 
 #if FOG > 0
   float d = length(uCameraPos - vWorld);
@@ -244,9 +266,14 @@ void main() {
 
 const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 2) in vec4 iModel0;  // model matrix by column, one per shape
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+void main() {
+  gl_Position = uLightViewProj * mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
+}
 )";
 
 const char* kDepthFragment = R"(#version 330 core
@@ -322,6 +349,50 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei count = 0;
 };
+
+// What the lit and depth shaders read per shape (attributes 2..13, one step per instance).
+struct ShapeInstance {
+  float model[16];  // column-major
+  float normal[9];  // column-major
+  float color[4];   // the material colour, alpha included
+  float emission[3];
+  float ink[3];    // a decal pattern's ink
+  float size[3];   // unit mesh -> shape extents (patterns are worked out in metres)
+  float metallic;  // [0, 1]
+  float twoSided;  // 1 for planes, which are not culled
+};
+
+// Points attributes 2..13 of the bound VAO at instances `first..` of `buffer`.
+void PointInstances(GLuint buffer, size_t first) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  const GLsizei stride = sizeof(ShapeInstance);
+  auto at = [&](size_t field) {
+    return reinterpret_cast<const void*>(first * sizeof(ShapeInstance) + field);
+  };
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(ShapeInstance, model) + c * 4 * sizeof(float)));
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(ShapeInstance, normal) + c * 3 * sizeof(float)));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, color)));
+  glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, emission)));
+  glVertexAttribPointer(11, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, ink)));
+  glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, size)));
+  glVertexAttribPointer(13, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, twoSided)));
+}
+
+// Replaces the contents of `buffer` (a fresh block, so draws still queued keep the old one).
+void UploadInstances(GLuint buffer, const std::vector<ShapeInstance>& instances) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  auto bytes =
+      static_cast<GLsizeiptr>(std::max<size_t>(1, instances.size()) * sizeof(ShapeInstance));
+  glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+  if (!instances.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(instances.size() * sizeof(ShapeInstance)),
+                    instances.data());
+}
 
 struct DrawItem {
   const MeshRenderer* renderer;
@@ -413,13 +484,17 @@ struct SceneRenderer::Impl {
   std::vector<const DrawItem*> casterItems;
   std::vector<ShadowCaster> casters;  // in step with casterItems
   StreamBuffer sprites;
-  GLuint emptyVao = 0;  // the sky's triangle comes from gl_VertexID
+  GLuint emptyVao = 0;                   // the sky's triangle comes from gl_VertexID
+  GLuint shapeInstances = 0;             // this camera pass's shapes
+  GLuint casterInstances = 0;            // this frame's shadow casters
+  std::vector<ShapeInstance> instances;  // scratch for either
   std::map<int, GpuMesh> meshes;
   std::vector<DrawItem> items;
   std::vector<SpriteVertex> spriteVerts;
   std::vector<SpriteVertex> ribbonVerts;
   Matrix4x4 lightViewProj;
   bool shadowReady = false;
+  bool copyImage = false;  // glCopyImageSubData is there (GL 4.3 or ARB_copy_image)
 
   ~Impl() {
     for (auto& [key, m] : meshes) {
@@ -428,6 +503,8 @@ struct SceneRenderer::Impl {
       glDeleteVertexArrays(1, &m.vao);
     }
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    if (shapeInstances) glDeleteBuffers(1, &shapeInstances);
+    if (casterInstances) glDeleteBuffers(1, &casterInstances);
   }
 
   LitVariant* Lit(int key) {
@@ -472,6 +549,10 @@ struct SceneRenderer::Impl {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<const void*>(3 * sizeof(float)));
+    for (GLuint a = 2; a <= 13; ++a) {  // per shape; pointed at the instances of each draw
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
     return &meshes.emplace(id, m).first->second;
@@ -569,13 +650,16 @@ struct SceneRenderer::Impl {
     FrustumPlanes(lightViewProj, planes);
     casterItems.clear();
     casters.clear();
+    float texelsPerMetre = static_cast<float>(size) / (2 * radius);
     for (const DrawItem& it : items) {
       if (!it.renderer->castShadows || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
       MaterialPtr m = it.renderer->sharedMaterial(0);
       if (m && m->color.a < 0.5f) continue;  // glass and ghosts cast none
       casterItems.push_back(&it);
-      // A shadow needs less detail than the shape.
-      casters.push_back({it.renderer, it.mesh[1], it.model});
+      // A shadow needs less detail than the shape, and as few segments as its size in the map
+      // needs: a software renderer pays for every small triangle it sets up.
+      float texels = Vector3::Distance(it.bmin, it.bmax) * texelsPerMetre;
+      casters.push_back({it.renderer, it.mesh[std::max(1, MeshDetailFor(texels))], it.model});
     }
     ShadowPlan plan = shadowCache.Plan(region, casters);
     if (plan.draw != ShadowDraw::Direct && !cachedMap.Resize(size, error)) {
@@ -596,13 +680,27 @@ struct SceneRenderer::Impl {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glViewport(0, 0, size, size);
-    auto drawCasters = [&](const std::vector<size_t>& which) {
+    // One draw per mesh; the order of a depth-only pass does not matter.
+    auto drawCasters = [&](std::vector<size_t> which) {
+      std::stable_sort(which.begin(), which.end(),
+                       [&](size_t a, size_t b) { return casters[a].mesh < casters[b].mesh; });
+      instances.clear();
       for (size_t i : which) {
-        depth.Set("uModel", casterItems[i]->model);
-        const GpuMesh* mesh = casterItems[i]->mesh[1];
+        ShapeInstance in{};
+        std::copy(casterItems[i]->model.m, casterItems[i]->model.m + 16, in.model);
+        instances.push_back(in);
+      }
+      UploadInstances(casterInstances, instances);
+      for (size_t first = 0; first < which.size();) {
+        const auto* mesh = static_cast<const GpuMesh*>(casters[which[first]].mesh);
+        size_t count = 1;
+        while (first + count < which.size() && casters[which[first + count]].mesh == mesh) ++count;
         glBindVertexArray(mesh->vao);
-        glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
+        PointInstances(casterInstances, first);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(count));
         ++stats.drawCalls;
+        first += count;
       }
     };
     if (plan.draw == ShadowDraw::Rebuild) {
@@ -618,9 +716,14 @@ struct SceneRenderer::Impl {
     } else if (plan.moving.empty()) {
       shadowTexture = cachedMap.texture();  // nothing moves: the cache is the map
     } else {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, cachedMap.fbo());
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo());
-      glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      if (copyImage) {  // a plain copy: a blit of depth is a full-map draw on a software renderer
+        glCopyImageSubData(cachedMap.texture(), GL_TEXTURE_2D, 0, 0, 0, 0, shadowMap.texture(),
+                           GL_TEXTURE_2D, 0, 0, 0, 0, size, size, 1);
+      } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, cachedMap.fbo());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo());
+        glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      }
       glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo());
       drawCasters(plan.moving);
       shadowTexture = shadowMap.texture();
@@ -717,6 +820,9 @@ bool SceneRenderer::Init(std::string& error) {
   d.sprites.Attribute(2, 4, offsetof(SpriteVertex, r));
   d.sprites.Attribute(3, 1, offsetof(SpriteVertex, size));
   glGenVertexArrays(1, &d.emptyVao);
+  d.copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+  glGenBuffers(1, &d.shapeInstances);
+  glGenBuffers(1, &d.casterInstances);
   return true;
 }
 
@@ -727,19 +833,26 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   std::vector<Camera*> cameras = Camera::allCameras(engine);
   // A full-screen camera that clears hides everything drawn before it: start there.
   size_t first = 0;
+  bool covered = false;
   for (size_t i = 0; i < cameras.size(); ++i) {
     const Camera* c = cameras[i];
     bool clears =
         c->clearFlags == CameraClearFlags::Skybox || c->clearFlags == CameraClearFlags::SolidColor;
     if (clears && c->rect.x <= 0 && c->rect.y <= 0 && c->rect.x + c->rect.width >= 1 &&
-        c->rect.y + c->rect.height >= 1)
+        c->rect.y + c->rect.height >= 1) {
       first = i;
+      covered = true;
+    }
+  }
+  // That camera also paints every pixel, with its clear colour or its sky, and clears the depth
+  // itself; clearing the target before it would be a full-screen write for nothing.
+  if (!covered) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   if (cameras.empty()) return;
 
@@ -836,15 +949,46 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
 
     Vector4 planes[6];
     FrustumPlanes(viewProj, planes);
-    struct Blended {
+    // Every visible slot: its draw entry, and what its instance and draw need.
+    struct Visible {
       const DrawItem* item;
-      int slot;
-      float distance;
+      MaterialPtr material;
+      LitVariant* variant;
+      const GpuMesh* mesh;
     };
-    std::vector<Blended> blended;
-    auto drawSlot = [&](const DrawItem& it, const Material& m, int slot) {
-      bool overlay = slot > 0;
-      int pattern = PatternId(m.texture);
+    std::vector<Visible> visible;
+    std::vector<DrawEntry> entries;
+    for (const DrawItem& it : d.items) {
+      if (cam.Culls(*it.object) || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
+      ++stats.renderers;
+      int slots = it.renderer->materialCount();
+      Vector3 c = (it.bmin + it.bmax) * 0.5f;
+      float distance = Vector3::Distance(c, camPos);
+      // Round shapes far away or small on screen get fewer segments.
+      float across = Vector3::Distance(it.bmin, it.bmax);
+      float away = std::max(0.01f, distance);
+      float pixels = cam.orthographic ? across * pixelsPerUnit : across / away * pixelsPerUnit;
+      const GpuMesh* mesh = it.mesh[MeshDetailFor(pixels)];
+      int shadowKind = useShadows && it.renderer->receiveShadows ? (softShadows ? 1 : 2) : 0;
+      for (int s = 0; s < slots; ++s) {
+        MaterialPtr m = it.renderer->sharedMaterial(s);
+        if (!m || m->color.a <= 0.001f) continue;
+        int key = LitVariantKey(PatternId(m->texture), s > 0, shadowKind, fogMode, np > 0,
+                                vertexLighting);
+        LitVariant* v = d.Lit(key);
+        if (!v) continue;
+        // Overlays and see-through surfaces wait for the blended pass.
+        bool blend = s > 0 || m->color.a < 0.999f;
+        entries.push_back({mesh, key, distance, s, blend});
+        visible.push_back({&it, m, v, mesh});
+      }
+    }
+    DrawPlan plan = PlanDraws(entries);
+    d.instances.clear();
+    for (size_t i : plan.order) {
+      const Visible& vis = visible[i];
+      const DrawItem& it = *vis.item;
+      const Material& m = *vis.material;
       Color ink;
       if (m.HasColor("_PatternColor")) {
         ink = m.GetColor("_PatternColor");
@@ -853,68 +997,55 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
                                         : Color::Lerp(m.color, Color::white(), 0.75f);
       }
       Color emission = m.HasColor("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black();
-      int shadowKind = useShadows && it.renderer->receiveShadows ? (softShadows ? 1 : 2) : 0;
-      LitVariant* v =
-          d.Lit(LitVariantKey(pattern, overlay, shadowKind, fogMode, np > 0, vertexLighting));
-      if (!v) return;
+      ShapeInstance in{};
+      std::copy(it.model.m, it.model.m + 16, in.model);
+      std::copy(it.normal, it.normal + 9, in.normal);
+      const float colour[4] = {m.color.r, m.color.g, m.color.b, m.color.a};
+      std::copy(colour, colour + 4, in.color);
+      const float rest[9] = {emission.r, emission.g, emission.b, ink.r,     ink.g,
+                             ink.b,      it.scale.x, it.scale.y, it.scale.z};
+      std::copy(rest, rest + 3, in.emission);
+      std::copy(rest + 3, rest + 6, in.ink);
+      std::copy(rest + 6, rest + 9, in.size);
+      in.metallic = Mathf::Clamp01(m.GetFloat("_Metallic"));
+      in.twoSided = it.renderer->primitive == PrimitiveType::Plane ? 1.0f : 0.0f;
+      d.instances.push_back(in);
+    }
+    UploadInstances(d.shapeInstances, d.instances);
+
+    auto drawBatch = [&](const DrawBatch& b) {
+      const Visible& first = visible[plan.order[b.first]];
+      LitVariant* v = first.variant;
       if (v != current) {
         v->program.Use();
         current = v;
       }
-      ShaderProgram& lit = v->program;
       if (v->pass != pass) {
-        setShared(lit);
+        setShared(v->program);
         v->pass = pass;
       }
-      lit.Set("uModel", it.model);
-      glUniformMatrix3fv(lit.Loc("uNormalMat"), 1, GL_FALSE, it.normal);
-      lit.Set("uColor", m.color);
-      lit.SetRgb("uEmission", emission);
-      lit.SetRgb("uInk", ink);
-      lit.Set("uSize", it.scale);
-      lit.Set("uMetallic", Mathf::Clamp01(m.GetFloat("_Metallic")));
-      bool twoSided = it.renderer->primitive == PrimitiveType::Plane;
-      lit.Set("uTwoSided", twoSided ? 1.0f : 0.0f);
-      if (twoSided)
+      if (first.item->renderer->primitive == PrimitiveType::Plane)
         glDisable(GL_CULL_FACE);
       else
         glEnable(GL_CULL_FACE);
-      // Round shapes far away or small on screen get fewer segments.
-      float across = Vector3::Distance(it.bmin, it.bmax);
-      float away = std::max(0.01f, Vector3::Distance((it.bmin + it.bmax) * 0.5f, camPos));
-      float pixels = cam.orthographic ? across * pixelsPerUnit : across / away * pixelsPerUnit;
-      const GpuMesh* mesh = it.mesh[MeshDetailFor(pixels)];
-      glBindVertexArray(mesh->vao);
-      glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
+      glBindVertexArray(first.mesh->vao);
+      PointInstances(d.shapeInstances, b.first);
+      glDrawElementsInstanced(GL_TRIANGLES, first.mesh->count, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(b.count));
       ++stats.drawCalls;
-      stats.triangles += mesh->count / 3;
+      stats.triangles += first.mesh->count / 3 * static_cast<int>(b.count);
     };
 
     glDisable(GL_BLEND);
-    std::vector<Blended> opaque;
-    for (const DrawItem& it : d.items) {
-      if (cam.Culls(*it.object) || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
-      ++stats.renderers;
-      int slots = it.renderer->materialCount();
-      Vector3 c = (it.bmin + it.bmax) * 0.5f;
-      float distance = Vector3::Distance(c, camPos);
-      for (int s = 0; s < slots; ++s) {
-        MaterialPtr m = it.renderer->sharedMaterial(s);
-        if (!m || m->color.a <= 0.001f) continue;
-        // Overlays and see-through surfaces wait for the blended pass.
-        if (s > 0 || m->color.a < 0.999f)
-          blended.push_back({&it, s, distance});
-        else
-          opaque.push_back({&it, s, distance});
+    size_t handedOver = 0;
+    size_t next = 0;
+    for (; next < plan.batches.size() && !plan.batches[next].blended; ++next) {
+      drawBatch(plan.batches[next]);
+      handedOver += plan.batches[next].count;
+      if (flushEvery > 0 && handedOver >= static_cast<size_t>(flushEvery)) {
+        glFlush();
+        handedOver = 0;
       }
-    }
-    // Near to far, so the depth test throws away hidden surfaces before they are shaded.
-    std::stable_sort(opaque.begin(), opaque.end(),
-                     [](const Blended& a, const Blended& b) { return a.distance < b.distance; });
-    int handedOver = 0;
-    for (const Blended& o : opaque) {
-      drawSlot(*o.item, *o.item->renderer->sharedMaterial(o.slot), o.slot);
-      if (flushEvery > 0 && ++handedOver % flushEvery == 0) glFlush();
     }
     if (cam.clearFlags == CameraClearFlags::Skybox) {
       glDepthMask(GL_FALSE);
@@ -934,19 +1065,17 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       ++stats.drawCalls;
       glDepthMask(GL_TRUE);
     }
-    std::stable_sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) {
-      if (a.distance != b.distance) return a.distance > b.distance;
-      return a.slot < b.slot;
-    });
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    for (const Blended& b : blended) {
-      MaterialPtr m = b.item->renderer->sharedMaterial(b.slot);
+    for (; next < plan.batches.size(); ++next) {
+      const DrawBatch& b = plan.batches[next];
+      const DrawEntry& e = entries[plan.order[b.first]];
+      bool opaqueInk = visible[plan.order[b.first]].material->color.a >= 0.999f;
       // Overlays sit on the surface below them; lift them a little towards the camera.
-      glPolygonOffset(b.slot > 0 ? -1.0f : 0.0f, b.slot > 0 ? -2.0f : 0.0f);
-      glDepthMask(b.slot > 0 && m->color.a >= 0.999f ? GL_TRUE : GL_FALSE);
-      drawSlot(*b.item, *m, b.slot);
+      glPolygonOffset(e.slot > 0 ? -1.0f : 0.0f, e.slot > 0 ? -2.0f : 0.0f);
+      glDepthMask(e.slot > 0 && opaqueInk ? GL_TRUE : GL_FALSE);
+      drawBatch(b);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_FALSE);

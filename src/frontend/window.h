@@ -13,7 +13,7 @@ struct WindowOptions {
   int width = 1280;  // window size in screen points (the drawable may be larger: HiDPI)
   int height = 720;
   bool fullscreen = false;  // borderless, at the desktop's size
-  bool hidden = false;      // never shown (tests): every frame is drawn offscreen anyway
+  bool hidden = false;      // never shown (tests): frames are still drawn and can be read back
   bool vsync = true;
   std::string title = "Stuntline";
 };

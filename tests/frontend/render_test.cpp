@@ -128,6 +128,43 @@ TEST_F(FrontendTest, AShadowFollowsABoxThatMovesAfterStandingStill) {
   EXPECT_NEAR(Luma(At(settled, sx, sy)), Luma(At(moved, sx, sy)), 4);
 }
 
+// Shapes that share a mesh are drawn as instances of one draw: each keeps its own place and
+// colour, also with other meshes between them in distance.
+TEST_F(FrontendTest, ShapesDrawnTogetherKeepTheirOwnPlaceAndColour) {
+  ASSERT_TRUE(Open());
+  Camera* cam = MakeCamera({0, 3, -9}, {0, 0.5f, 0});
+  MakeSun({50, 30, 0});
+  MakeShape(PrimitiveType::Plane, {0, 0, 0}, {40, 1, 40}, {0.5f, 0.5f, 0.5f, 1});
+  struct Placed {
+    Vector3 at;
+    Color color;
+    bool (*is)(Rgb);
+  };
+  const Placed boxes[] = {
+      {{-3, 0.5f, 0}, {0.9f, 0.1f, 0.1f, 1}, [](Rgb c) { return c.r > 2 * c.g && c.r > 2 * c.b; }},
+      {{-1, 0.5f, 1}, {0.1f, 0.9f, 0.1f, 1}, [](Rgb c) { return c.g > 2 * c.r && c.g > 2 * c.b; }},
+      {{1, 0.5f, 2}, {0.1f, 0.1f, 0.9f, 1}, [](Rgb c) { return c.b > 2 * c.r && c.b > 2 * c.g; }},
+      {{3, 0.5f, 3},
+       {0.9f, 0.9f, 0.1f, 1},
+       [](Rgb c) { return c.r > 2 * c.b && c.g > 2 * c.b && c.r > 80; }},
+  };
+  for (const Placed& b : boxes) {
+    MakeShape(PrimitiveType::Box, b.at, {1, 1, 1}, b.color);
+    // A white ball just behind each box, so the boxes are not neighbours in distance.
+    MakeShape(PrimitiveType::Sphere, b.at + Vector3{0, 0, 0.6f}, {0.6f, 0.6f, 0.6f},
+              Color::white());
+  }
+  engine.RunFrames(1);
+  PixelImage img = frontend->ReadFrame();
+  for (const Placed& b : boxes) {
+    Vector3 p = cam->WorldToScreenPoint(b.at);
+    Rect around{p.x - 4, p.y - 4, 8, 8};
+    EXPECT_GT(Count(img, around, b.is), 50) << "box at x " << b.at.x;
+  }
+  EXPECT_LT(frontend->lastStats().drawCalls, 12)
+      << "the boxes and the balls were not drawn together";
+}
+
 TEST_F(FrontendTest, CamerasDrawInDepthOrderInTheirViewports) {
   ASSERT_TRUE(Open());
   Camera* back = MakeCamera({0, 0, -5}, {0, 0, 0});

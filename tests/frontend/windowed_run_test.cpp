@@ -70,6 +70,25 @@ TEST_F(FrontendTest, TimedRunEndsWithAPngOfItsLastFrame) {
   stbi_image_free(pixels);
 }
 
+// A frame drawn straight into the window is gone from it once shown; kept, it can be read after.
+TEST_F(FrontendTest, AShownFrameIsReadOnlyWhenItWasKept) {
+  ASSERT_TRUE(Open());
+  MakeCamera({0, 2, -6}, {0, 0.5f, 0});
+  MakeShape(PrimitiveType::Box, {0, 0.5f, 0}, Vector3::one(), {0.9f, 0.1f, 0.1f, 1});
+  engine.RunFrames(1);
+  PixelImage drawn = frontend->ReadFrame();
+  ASSERT_EQ(drawn.width, 320);
+  frontend->KeepFrame();
+  frontend->Present();
+  PixelImage kept = frontend->ReadFrame();
+  EXPECT_EQ(kept.rgba, drawn.rgba) << "not the frame that was kept";
+
+  engine.RunFrames(1);
+  frontend->Present();
+  PixelImage shown = frontend->ReadFrame();
+  EXPECT_TRUE(shown.rgba.empty() || shown.rgba == drawn.rgba) << "a stale or foreign picture";
+}
+
 TEST_F(FrontendTest, ScreenshotThatCannotBeWrittenFailsTheRun) {
   ASSERT_TRUE(Open());
   std::filesystem::path shot = dir_ / "missing-folder" / "shot.png";
