@@ -205,23 +205,17 @@ void main() {
   albedo = mix(albedo, vInk, ink);
 #endif
 #endif
-#if VERTEX_LIGHT
-  float sun = Shadow();
-  vec3 color = albedo * (uAmbient * vLightTerms.x + uLightColor * (vLightTerms.y * sun));
-#if POINTS
+#if !VERTEX_LIGHT || POINTS  // what per-pixel lighting needs
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 V = normalize(uCameraPos - vWorld);
   float shin = mix(24.0, 160.0, vMetallic);
   float specK = mix(0.10, 0.9, vMetallic);
 #endif
+#if VERTEX_LIGHT
+  float sun = Shadow();
+  vec3 color = albedo * (uAmbient * vLightTerms.x + uLightColor * (vLightTerms.y * sun));
 #else
-  vec3 N = normalize(vNormal);
-  if (!gl_FrontFacing) N = -N;
-  vec3 V = normalize(uCameraPos - vWorld);
-  float shin = mix(24.0, 160.0, vMetallic);
-  float specK = mix(0.10, 0.9, vMetallic);
-
   vec3 color = uAmbient * albedo * (0.75 + 0.25 * N.y);
   vec3 L = -uLightDir;
   float ndl = max(dot(N, L), 0.0);
@@ -1000,13 +994,16 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       ShapeInstance in{};
       std::copy(it.model.m, it.model.m + 16, in.model);
       std::copy(it.normal, it.normal + 9, in.normal);
-      const float colour[4] = {m.color.r, m.color.g, m.color.b, m.color.a};
-      std::copy(colour, colour + 4, in.color);
-      const float rest[9] = {emission.r, emission.g, emission.b, ink.r,     ink.g,
-                             ink.b,      it.scale.x, it.scale.y, it.scale.z};
-      std::copy(rest, rest + 3, in.emission);
-      std::copy(rest + 3, rest + 6, in.ink);
-      std::copy(rest + 6, rest + 9, in.size);
+      auto put = [](float* out, float x, float y, float z) {
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+      };
+      put(in.color, m.color.r, m.color.g, m.color.b);
+      in.color[3] = m.color.a;
+      put(in.emission, emission.r, emission.g, emission.b);
+      put(in.ink, ink.r, ink.g, ink.b);
+      put(in.size, it.scale.x, it.scale.y, it.scale.z);
       in.metallic = Mathf::Clamp01(m.GetFloat("_Metallic"));
       in.twoSided = it.renderer->primitive == PrimitiveType::Plane ? 1.0f : 0.0f;
       d.instances.push_back(in);
