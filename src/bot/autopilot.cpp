@@ -74,6 +74,7 @@ void Autopilot::Drive(const std::vector<DrivingPoint>& line, const Transform* tr
   driving_ = line_.size() >= 2;
   located_ = false;
   leaving_ = false;
+  pieceHint_ = 0;
   progress_ = offset_ = target_ = 0;
 }
 
@@ -89,17 +90,20 @@ float Autopilot::lineLength() const {
 
 // ---- the line -----------------------------------------------------------------------------------
 
-Vector3 Autopilot::PointAt(float distance) const {
+Vector3 Autopilot::PointAt(float distance, size_t& hint) const {
   if (line_.empty()) return {};
   if (distance <= 0) return line_.front().position;
-  auto it = std::upper_bound(at_.begin(), at_.end(), distance);
-  if (it == at_.end()) {
+  // The first point beyond `distance`, as std::upper_bound finds it, walked to from the hint.
+  size_t i = std::min(hint, at_.size());
+  while (i < at_.size() && at_[i] <= distance) ++i;
+  while (i > 0 && at_[i - 1] > distance) --i;
+  hint = i;
+  if (i == at_.size()) {
     // Past the end: straight on along the last piece.
     const Vector3 a = line_[line_.size() - 2].position, b = line_.back().position;
     const float len = std::max(at_.back() - at_[at_.size() - 2], 1e-3f);
     return b + (b - a) * ((distance - at_.back()) / len);
   }
-  const size_t i = static_cast<size_t>(it - at_.begin());
   const float len = std::max(at_[i] - at_[i - 1], 1e-3f);
   return Vector3::Lerp(line_[i - 1].position, line_[i].position, (distance - at_[i - 1]) / len);
 }
@@ -183,8 +187,11 @@ DriveInput Autopilot::Decide(const VehicleController& car) {
 
   // Steering: pure pursuit on a point ahead, shifted sideways by the wander.
   const float ahead = settings.lookAhead + settings.lookAheadPerKmh * kmh;
-  Vector3 aim = PointAt(progress_ + ahead);
-  const Vector3 along = Flat(PointAt(progress_ + ahead + 1) - PointAt(progress_ + ahead - 1));
+  size_t piece = pieceHint_;
+  const Vector3 behindAim = PointAt(progress_ + ahead - 1, piece);
+  Vector3 aim = PointAt(progress_ + ahead, piece);
+  const Vector3 along = Flat(PointAt(progress_ + ahead + 1, piece) - behindAim);
+  pieceHint_ = piece;
   if (along.sqrMagnitude() > 1e-6f) {
     const Vector3 side = Vector3::Cross(Vector3::up(), along.normalized());
     aim = aim + side * Wander(progress_ + ahead);

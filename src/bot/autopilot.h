@@ -69,7 +69,9 @@ class Autopilot : public EngineSystem {
   void BeforeFrame(Engine& engine) override;  // the player vehicle's inputs for this frame
 
  private:
-  Vector3 PointAt(float distance) const;             // on the line, world space
+  // On the line, world space. `hint` is where the search for its piece starts and is left at the
+  // piece found: points asked for close together cost a step or two instead of a search.
+  Vector3 PointAt(float distance, size_t& hint) const;
   float SpeedAhead(float from, float carKmh) const;  // km/h it may drive now to make every
                                                      // slower stretch ahead by braking
   void Locate(Vector3 carPosition);    // progress and offset, searching near the last place first
@@ -87,6 +89,7 @@ class Autopilot : public EngineSystem {
   bool driving_ = false;
   bool located_ = false;
   bool leaving_ = false;  // steering off the road (latched once it starts)
+  size_t pieceHint_ = 0;  // where the aim point's piece was last found
   float progress_ = 0, offset_ = 0, target_ = 0;
   float phase1_ = 0, phase2_ = 0;  // of the wander, from the seed
   DriveInput last_;

@@ -230,6 +230,23 @@ void LevelController::HideLater(GameObject* obj, float delay) {
   });
 }
 
+// ---- coins -------------------------------------------------------------------------------------
+
+void LevelController::AddMagnetCoin(Coin* coin) {
+  coins_.emplace_back(coin);
+}
+
+void LevelController::Update() {
+  if (!levelModel || !levelModel->magnet || coins_.empty()) return;
+  std::erase_if(coins_, [](const Ref<Coin>& r) {
+    const Coin* c = r.get();
+    return !c || c->picked;
+  });
+  // By index and through the reference: a pulled coin may be collected (and destroyed) here.
+  for (size_t i = 0; i < coins_.size(); ++i)
+    if (Coin* c = coins_[i].get(); c && c->isActiveAndEnabled()) c->PullByMagnet();
+}
+
 void LevelController::LoadCheckPoint() {
   if (runEnded_) {
     spdlog::info("the run has ended: the car stays where it is");

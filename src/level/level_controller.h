@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/enums.h"
 #include "platform/core/component.h"
@@ -27,6 +28,7 @@
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 
+class Coin;
 class DashboardDisplay;
 class GameObject;
 class ParticleSystem;
@@ -77,6 +79,11 @@ class LevelController : public Component {
   void ReControlCar();                    // buttons and default cameras back, car released
   void HideLater(GameObject* obj, float delay);  // hides obj after delay (a passed gate)
 
+  // ---- coins -----------------------------------------------------------------------------------
+  // The level's coins, each handed over at its start: while the magnet is on, every frame pulls
+  // those still there, active and not picked (Coin::PullByMagnet).
+  void AddMagnetCoin(Coin* coin);
+
   // ---- the car ---------------------------------------------------------------------------------
   // The pause pop-up: true freezes the car and stops the timer; false gives back exactly the state
   // from before the pause (a pause during the countdown or a respawn does not release the car).
@@ -106,6 +113,7 @@ class LevelController : public Component {
   void Awake() override;      // becomes Instance
   void OnEnable() override;   // pauses coinParticle
   void Start() override;      // time scale, pop-ups hidden, PrepareLevel and StartLevel
+  void Update() override;     // the magnet's pull on the coins
   void OnDestroy() override;  // lets go of Instance
   ~LevelController() override;
 
@@ -128,4 +136,5 @@ class LevelController : public Component {
   bool finishStarted_ = false;
   bool menuPaused_ = false;
   CarState beforePause_;
+  std::vector<Ref<Coin>> coins_;  // in the order they started
 };

@@ -260,6 +260,7 @@ void Coin::Start() {
   coinRadius = 15;
   coinCollect = 1;
   _level = LevelOf(*this);
+  if (LevelController* level = _level.get()) level->AddMagnetCoin(this);
 }
 
 void Coin::OnTriggerEnter(Collider* other) {
@@ -267,10 +268,8 @@ void Coin::OnTriggerEnter(Collider* other) {
   Collect();
 }
 
-void Coin::Update() {
+void Coin::PullByMagnet() {
   if (picked) return;
-  const LevelController* level = _level.get();  // resolved once: this runs for every coin
-  if (!level || !level->levelModel || !level->levelModel->magnet) return;
   VehicleController* vehicle = Vehicles(engine()).playerVehicle();
   if (!vehicle) return;
   Transform& car = vehicle->transform();

@@ -67,10 +67,13 @@ class Coin : public Component {
   float coinCollect = 1;        // picked up within this distance of the car
   bool picked = false;
 
-  void Start() override;
-  void Update() override;
+  void Start() override;  // also hands the coin to its level, which pulls it while the magnet is on
   void OnTriggerEnter(Collider* other) override;
   void Collect();
+  // One frame of the magnet: collected within coinCollect of the car, pulled in within
+  // coinRadius. Its level calls it every frame while the magnet is on, for each coin still there:
+  // with the magnet off (most runs) no coin costs the frame anything.
+  void PullByMagnet();
 
  private:
   bool attached_ = false;  // made a child of the car by the magnet

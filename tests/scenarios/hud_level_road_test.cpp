@@ -99,9 +99,10 @@ TEST(HudLevelRoad, FromTheLevelSelectThroughPauseToTheNextLevel) {
   EXPECT_EQ(GameController::Instance->_player.currentGold, goldBefore + complete->netEarning);
   EXPECT_EQ(complete->netEarning, LevelHelper::collectGold(*level->levelModel, level->timeLevel));
   ASSERT_TRUE(engine.RunUntil([&] { return complete->btnNext->interactable; }, 5));
+  // The old controller is known by reference: the fresh one may be made where it was freed.
+  const Ref<LevelController> old(level);
   complete->btnNext->Press();
-  ASSERT_TRUE(engine.RunUntil(
-      [&] { return LevelController::Instance && LevelController::Instance != level; }, 10));
+  ASSERT_TRUE(engine.RunUntil([&] { return LevelController::Instance && !old; }, 10));
   EXPECT_EQ(LevelController::Instance->currentLevel, 2);
 }
 

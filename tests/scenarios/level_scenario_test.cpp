@@ -108,9 +108,10 @@ TEST(LevelScenario, AFinishedLevelIsRecordedAndPaid) {
   EXPECT_EQ(stored->GetLevel(1, LEVEL_MODE::GT_STUNT).BestTime, seconds);
 
   // Replay reloads the level scene with a fresh controller, on the level just played.
+  // The old controller is known by reference: the fresh one may be made where it was freed.
+  const Ref<LevelController> old(level);
   level->Replay();
-  ASSERT_TRUE(run.world.engine.RunUntil(
-      [&] { return LevelController::Instance && LevelController::Instance != level; }, 10));
+  ASSERT_TRUE(run.world.engine.RunUntil([&] { return LevelController::Instance && !old; }, 10));
   EXPECT_EQ(LevelController::Instance->currentLevel, 1);
 }
 

@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 #include "platform/core/game_object.h"
@@ -99,13 +98,13 @@ class Engine {
   T& AddSystem(Args&&... args) {
     auto s = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *s;
-    systems_.push_back({std::type_index(typeid(T)), std::move(s)});
+    systems_.push_back({SystemKey<T>(), std::move(s)});
     return ref;
   }
   template <class T>
   T* GetSystem() const {
-    for (auto& [type, s] : systems_)
-      if (type == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+    for (auto& [key, s] : systems_)
+      if (key == SystemKey<T>()) return static_cast<T*>(s.get());
     return nullptr;
   }
 
@@ -216,7 +215,14 @@ class Engine {
   MainThread mainThread_;
   std::unique_ptr<Application> application_;
   std::unique_ptr<SceneManager> scenes_;
-  std::vector<std::pair<std::type_index, std::unique_ptr<EngineSystem>>> systems_;
+  // A system's kind, by the address of a variable of its own: a type_index would compare names
+  // (strcmp) for every other system passed on the way, and systems are asked for every frame.
+  template <class T>
+  static const void* SystemKey() {
+    static const char key = 0;
+    return &key;
+  }
+  std::vector<std::pair<const void*, std::unique_ptr<EngineSystem>>> systems_;
   HookList updateList_{0}, lateUpdateList_{1}, fixedUpdateList_{2};
   std::vector<Component*> startQueue_;
   std::vector<std::unique_ptr<RoutineTask>> tasks_;

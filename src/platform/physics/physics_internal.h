@@ -266,6 +266,12 @@ struct PhysicsSystem::Impl {
   std::vector<std::tuple<Collider*, Rigidbody*, uint64_t>> rebuildScratch;
   std::vector<Collider*> checking;                // the queue being worked through
   std::vector<const GameObject*> subtreeScratch;  // QueueSubtree's walk
+  // Sync's stamps of the chains above the colliders it checks, by parent: siblings share them.
+  struct ChainMemo {
+    const GameObject* parent = nullptr;
+    uint64_t stamp = 0;
+  };
+  std::array<ChainMemo, 64> chainMemo{};
   std::vector<PairInfo*> opened;  // pairs whose enter event takes contacts this sub-step
   float subStep = 1.0f / 60;      // length of the last sub-step
 };

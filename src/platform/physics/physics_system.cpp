@@ -625,11 +625,9 @@ void PhysicsSystem::Impl::Sync() {
   rebuildScratch.clear();
   const bool anyBodies = !bodyByObject.empty();
   // Stamps of the chains above, by parent: siblings share them, and nothing moves in this loop.
-  struct ChainMemo {
-    const GameObject* parent = nullptr;
-    uint64_t stamp = 0;
-  };
-  std::array<ChainMemo, 64> memo{};
+  // Cleared only when there is something to check (most frames there is not).
+  std::array<ChainMemo, 64>& memo = chainMemo;
+  if (!checking.empty()) memo.fill({});
   auto chainStamp = [&memo](const GameObject* parent) {
     ChainMemo& m = memo[(reinterpret_cast<uintptr_t>(parent) >> 4) & 63];
     if (m.parent == parent && parent) return m.stamp;
