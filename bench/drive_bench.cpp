@@ -533,6 +533,29 @@ double StepBare(const Track& track, const VehicleSpec& spec, const DriveRecord& 
   return wall;
 }
 
+// The drive again, timed as a whole: between its steps there is nothing of the bench's. (The
+// recorded run's steps are timed one by one, but recording walks every body of the world between
+// them, and the cache that costs the next step is the bench's, not the game's.) Its steps and the
+// car's pose at the end go to `steps` and `end`, to be compared with the recorded run's.
+double TimedDrive(const Track& track, const VehicleSpec& spec, float levelTime, size_t& steps,
+                  btTransform& end) {
+  TrackRun game(track, spec);
+  game.Step();  // bodies built
+  steps = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  while (game.time() < levelTime && !game.finished() && !game.failed() && CarBody(game)) {
+    game.Step();
+    ++steps;
+  }
+  const double wall = Seconds(std::chrono::steady_clock::now() - t0);
+  if (const btRigidBody* b = CarBody(game)) end = b->getWorldTransform();
+  return wall;
+}
+
+bool SamePose(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+}
+
 void BM_DriveTrack(benchmark::State& state, const BenchLevel& level) {
   TrackLoad load = LoadTrack(kAssets / level.file, level.file);
   CatalogLoad catalog = LoadCatalog(kAssets / "catalog.json");
@@ -542,9 +565,9 @@ void BM_DriveTrack(benchmark::State& state, const BenchLevel& level) {
     return;
   }
   const VehicleSpec spec = ToVehicleSpec(*model);
-  double gameWall = 0, bareWall = 0, carOnlyWall = 0, simulated = 0;
-  size_t made = 0, gone = 0;
-  bool finished = true, comparable = true;
+  double gameWall = 0, recordedWall = 0, bareWall = 0, carOnlyWall = 0;
+  size_t gameSteps = 0, recordedSteps = 0, made = 0, gone = 0;
+  bool finished = true, comparable = true, sameDrive = true;
   for (auto _ : state) {
     TrackRun game(*load.track, spec);
     game.Step();  // bodies built
@@ -560,26 +583,41 @@ void BM_DriveTrack(benchmark::State& state, const BenchLevel& level) {
       recorder.Record(record.car.size() - 1);
       auto t0 = std::chrono::steady_clock::now();
       game.Step();
-      gameWall += Seconds(std::chrono::steady_clock::now() - t0);
+      recordedWall += Seconds(std::chrono::steady_clock::now() - t0);
     }
     recorder.Finish();
     finished = finished && game.finished();
+    btTransform recordedEnd = btTransform::getIdentity(), timedEnd = btTransform::getIdentity();
+    if (const btRigidBody* b = CarBody(game)) recordedEnd = b->getWorldTransform();
+
+    size_t steps = 0;
+    gameWall += TimedDrive(*load.track, spec, level.levelTime, steps, timedEnd);
+    gameSteps += steps;
+    sameDrive = sameDrive && steps == record.car.size() && SamePose(recordedEnd, timedEnd);
 
     const double bare = StepBare(*load.track, spec, record, true);
     const double carOnly = StepBare(*load.track, spec, record, false);
     comparable = comparable && bare > 0 && carOnly > 0 && record.unmade == 0;
     bareWall += bare;
     carOnlyWall += carOnly;
-    simulated += static_cast<double>(record.car.size()) * kStep;
+    recordedSteps += record.car.size();
     made = record.made.size();
     gone = record.gone.size();
   }
   if (!finished) state.SkipWithError("the autopilot did not finish the track");
   if (!comparable) state.SkipWithError("the bare world cannot repeat the game's world");
-  state.counters["game_sim_s_per_wall_s"] = simulated / gameWall;
-  state.counters["bare_sim_s_per_wall_s"] = simulated / bareWall;
-  state.counters["game_over_bare"] = gameWall / bareWall;
-  state.counters["game_over_car_only_bare"] = gameWall / carOnlyWall;
+  // Costs per simulated second; the timed drive is the recorded one again (`same_drive` says
+  // whether it took the same steps to the same end), so per second is per the same work.
+  const double game = gameWall / (static_cast<double>(gameSteps) * kStep);
+  const double recorded = recordedWall / (static_cast<double>(recordedSteps) * kStep);
+  const double bare = bareWall / (static_cast<double>(recordedSteps) * kStep);
+  const double carOnly = carOnlyWall / (static_cast<double>(recordedSteps) * kStep);
+  state.counters["game_sim_s_per_wall_s"] = 1 / game;
+  state.counters["bare_sim_s_per_wall_s"] = 1 / bare;
+  state.counters["game_over_bare"] = game / bare;
+  state.counters["game_over_car_only_bare"] = game / carOnly;
+  state.counters["recorded_game_over_bare"] = recorded / bare;
+  state.counters["same_drive"] = sameDrive ? 1 : 0;
   state.counters["objects_made"] = static_cast<double>(made);
   state.counters["objects_removed"] = static_cast<double>(gone);
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kKmh = 3.6f;
 constexpr float kWindowBack = 20;       // metres behind the last place searched first
-constexpr float kWindowAhead = 80;      // ... and ahead
+constexpr float kWindowAhead = 40;      // ... and ahead
 constexpr float kLostOffset = 12;       // farther than this from the line near the last place:
                                         // the car was moved (a respawn); search the whole line
 constexpr float kBrakeLookAhead = 200;  // metres of line checked for a slower stretch
@@ -74,7 +74,7 @@ void Autopilot::Drive(const std::vector<DrivingPoint>& line, const Transform* tr
   driving_ = line_.size() >= 2;
   located_ = false;
   leaving_ = false;
-  pieceHint_ = 0;
+  pieceHint_ = progressHint_ = windowHint_ = 0;
   progress_ = offset_ = target_ = 0;
 }
 
@@ -90,14 +90,28 @@ float Autopilot::lineLength() const {
 
 // ---- the line -----------------------------------------------------------------------------------
 
-Vector3 Autopilot::PointAt(float distance, size_t& hint) const {
-  if (line_.empty()) return {};
-  if (distance <= 0) return line_.front().position;
-  // The first point beyond `distance`, as std::upper_bound finds it, walked to from the hint.
+size_t Autopilot::FirstBeyond(float distance, size_t& hint) const {
+  // What std::upper_bound finds on the distances, walked to from the hint.
   size_t i = std::min(hint, at_.size());
   while (i < at_.size() && at_[i] <= distance) ++i;
   while (i > 0 && at_[i - 1] > distance) --i;
   hint = i;
+  return i;
+}
+
+size_t Autopilot::FirstFrom(float distance, size_t& hint) const {
+  // What std::lower_bound finds, walked to from the hint.
+  size_t i = std::min(hint, at_.size());
+  while (i < at_.size() && at_[i] < distance) ++i;
+  while (i > 0 && at_[i - 1] >= distance) --i;
+  hint = i;
+  return i;
+}
+
+Vector3 Autopilot::PointAt(float distance, size_t& hint) const {
+  if (line_.empty()) return {};
+  if (distance <= 0) return line_.front().position;
+  const size_t i = FirstBeyond(distance, hint);
   if (i == at_.size()) {
     // Past the end: straight on along the last piece.
     const Vector3 a = line_[line_.size() - 2].position, b = line_.back().position;
@@ -108,10 +122,9 @@ Vector3 Autopilot::PointAt(float distance, size_t& hint) const {
   return Vector3::Lerp(line_[i - 1].position, line_[i].position, (distance - at_[i - 1]) / len);
 }
 
-float Autopilot::SpeedAhead(float from, float carKmh) const {
+float Autopilot::SpeedAhead(float from, float carKmh, size_t& hint) const {
   // What the line asks here, then every point ahead that the car could still brake for.
-  auto it = std::upper_bound(at_.begin(), at_.end(), from);
-  size_t i = static_cast<size_t>(std::max<long>(1, it - at_.begin()));
+  size_t i = std::max<size_t>(1, FirstBeyond(from, hint));
   float here = line_.back().speed;
   if (i < line_.size()) {
     const float len = std::max(at_[i] - at_[i - 1], 1e-3f);
@@ -137,8 +150,7 @@ float Autopilot::SpeedAhead(float from, float carKmh) const {
 void Autopilot::Locate(Vector3 car) {
   float best = std::numeric_limits<float>::max(), bestAt = 0;
   auto search = [&](float lo, float hi) {
-    const size_t first = static_cast<size_t>(
-        std::max<long>(1, std::lower_bound(at_.begin(), at_.end(), lo) - at_.begin()));
+    const size_t first = std::max<size_t>(1, FirstFrom(lo, windowHint_));
     for (size_t i = first; i < line_.size() && at_[i - 1] <= hi; ++i) {
       const FlatSegment& seg = flat_[i - 1];
       const Vector3 a = seg.from, ab = seg.along;
@@ -207,7 +219,7 @@ DriveInput Autopilot::Decide(const VehicleController& car) {
   in.steer = Mathf::Clamp(wheelDeg / std::max(lock, 1.0f), -1.0f, 1.0f);
 
   // Speed: hold the line's target, braking early enough for what comes.
-  target_ = SpeedAhead(progress_, kmh) * settings.speedScale;
+  target_ = SpeedAhead(progress_, kmh, progressHint_) * settings.speedScale;
   const float past = progress_ - lineLength();
   if (past > -1) target_ = 0;  // the end of the line: come to a stop
   const float err = target_ - kmh;

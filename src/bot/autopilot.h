@@ -72,8 +72,13 @@ class Autopilot : public EngineSystem {
   // On the line, world space. `hint` is where the search for its piece starts and is left at the
   // piece found: points asked for close together cost a step or two instead of a search.
   Vector3 PointAt(float distance, size_t& hint) const;
-  float SpeedAhead(float from, float carKmh) const;  // km/h it may drive now to make every
-                                                     // slower stretch ahead by braking
+  // km/h it may drive now to make every slower stretch ahead by braking; `hint` as for PointAt.
+  float SpeedAhead(float from, float carKmh, size_t& hint) const;
+  // The first point beyond `distance` (upper bound) and the first at or beyond it (lower bound)
+  // on the distances along the line, found by walking from `hint`, which is left there: the
+  // places asked for move little from one frame to the next.
+  size_t FirstBeyond(float distance, size_t& hint) const;
+  size_t FirstFrom(float distance, size_t& hint) const;
   void Locate(Vector3 carPosition);    // progress and offset, searching near the last place first
   float Wander(float distance) const;  // seeded sideways offset, metres
 
@@ -88,8 +93,10 @@ class Autopilot : public EngineSystem {
   std::vector<float> slowestAhead_;  // (m/s)², the lowest target speed squared from point i on
   bool driving_ = false;
   bool located_ = false;
-  bool leaving_ = false;  // steering off the road (latched once it starts)
-  size_t pieceHint_ = 0;  // where the aim point's piece was last found
+  bool leaving_ = false;     // steering off the road (latched once it starts)
+  size_t pieceHint_ = 0;     // where the aim point's piece was last found
+  size_t progressHint_ = 0;  // ... the car's own place, for the braking plan
+  size_t windowHint_ = 0;    // ... the start of the window Locate searches
   float progress_ = 0, offset_ = 0, target_ = 0;
   float phase1_ = 0, phase2_ = 0;  // of the wander, from the seed
   DriveInput last_;

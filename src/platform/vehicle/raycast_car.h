@@ -77,6 +77,9 @@ class RaycastCar : public btRaycastVehicle {
   bool nearGround() const { return nearGround_; }  // wheels down, or the probe hit
   float Compression(int wheel) const;              // metres shorter than the rest length
   bool wheelsCast() const { return wheelsCast_; }  // the wheel rays have been cast at least once
+  // A wheel's state, read where the controller reads it every frame (Bullet's own getter is a
+  // call into the library).
+  const btWheelInfo& wheel(int i) const { return m_wheelInfo[i]; }
 
   CarCommands commands;
   std::function<bool()> guard;  // empty: always go

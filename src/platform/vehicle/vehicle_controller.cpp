@@ -308,7 +308,7 @@ void VehicleController::StepDrive(float forwardKmh, float mass, float dt) {
 
   float grip = 1;
   for (int i = 0; i < 4; ++i) {
-    const btWheelInfo& w = car_->getWheelInfo(i);
+    const btWheelInfo& w = car_->wheel(i);
     if (w.m_raycastInfo.m_isInContact) grip = std::min(grip, Finite(w.m_skidInfo, 1));
   }
   skid_ = grounded ? Mathf::Clamp01(1 - grip) : 0;
@@ -384,7 +384,7 @@ void VehicleController::PlaceWheels() {
     float length = p.hardPoint.y - p.position.y;
     float spinHalf = 0;
     if (car_) {
-      const btWheelInfo& info = car_->getWheelInfo(i);
+      const btWheelInfo& info = car_->wheel(i);
       if (car_->wheelsCast()) length = info.m_raycastInfo.m_suspensionLength;
       spinHalf = 0.5f * info.m_rotation;
     }
