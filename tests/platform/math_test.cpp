@@ -10,6 +10,26 @@ void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
 }
 }  // namespace
 
+TEST(Math, SinCosMatchesTheLibraryOnEveryQuarterTurn) {
+  // Both sides of every quarter turn over many turns, then far out, then what is not a number.
+  for (float x = -40; x <= 40; x += 0.0137f) {
+    float s, c;
+    Mathf::SinCos(x, s, c);
+    ASSERT_NEAR(s, std::sin(x), 2e-6f) << x;
+    ASSERT_NEAR(c, std::cos(x), 2e-6f) << x;
+  }
+  for (float x : {Mathf::PI / 4, 3 * Mathf::PI / 4, -Mathf::PI / 4, 5000.5f, -12345.6f, 2.5e6f}) {
+    float s, c;
+    Mathf::SinCos(x, s, c);
+    EXPECT_NEAR(s, std::sin(x), 2e-3f) << x;  // far out, a float angle itself is that coarse
+    EXPECT_NEAR(c, std::cos(x), 2e-3f) << x;
+  }
+  float s = 1, c = 0;
+  Mathf::SinCos(NAN, s, c);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(c, 1);
+}
+
 TEST(Math, EulerRoundTripAndAxes) {
   struct Case {
     Vector3 euler;

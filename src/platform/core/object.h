@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 struct ObjectId {
   uint32_t index = 0;       // slot in the registry; 0 means "no object"
@@ -27,8 +28,25 @@ class Object {
   ObjectId id_;
 };
 
-Object* ResolveObject(ObjectId id);  // null when the object is gone
-size_t LiveObjectCount();            // objects currently registered (leak checks in tests)
+// The registry's slots, filled by object.cpp (slot 0 stays unused). Constant-initialised, so
+// there from before any static initialiser runs; here so that resolving a handle, which game code
+// does everywhere every frame, is a few instructions instead of a call.
+namespace object_slots {
+struct Slot {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+};
+inline std::vector<Slot> table;
+}  // namespace object_slots
+
+// Null when the object is gone.
+inline Object* ResolveObject(ObjectId id) {
+  const std::vector<object_slots::Slot>& t = object_slots::table;
+  if (id.index == 0 || id.index >= t.size()) return nullptr;
+  const object_slots::Slot& s = t[id.index];
+  return s.generation == id.generation ? s.object : nullptr;
+}
+size_t LiveObjectCount();  // objects currently registered (leak checks in tests)
 
 // Weak handle to an Object subclass. Tests false once the target is destroyed.
 template <class T>

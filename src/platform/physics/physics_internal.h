@@ -198,6 +198,15 @@ struct PhysicsSystem::Impl {
   std::vector<Rigidbody*> newBodies;
   std::vector<Rigidbody*> moveChecks;  // bodies at or below a moved transform: teleport?
   std::unordered_map<const GameObject*, int> physicsObjects;
+  // Objects lately found not to be in physicsObjects, by address: most moved transforms (wheels,
+  // other visuals) hold nothing of the physics, and the map's lookup is the costliest part of
+  // following them. An object joining the map leaves it (Mark).
+  std::array<const GameObject*, 64> notPhysics{};
+  static size_t NotPhysicsSlot(const GameObject* g) {
+    return (reinterpret_cast<uintptr_t>(g) >> 4) & 63;
+  }
+  void Mark(const GameObject& g);
+  bool IsPhysicsObject(const GameObject* g);
   bool structureDirty = true;               // something must be built before the next use
   std::array<uint32_t, 32> ignoreLayers{};  // bit b of [a]: layers a and b do not collide
 

@@ -148,7 +148,7 @@ void PhysicsSystem::Impl::Register(Rigidbody& rb) {
   ++bodyGeneration;
   if (!engine) engine = &rb.engine();
   newBodies.push_back(&rb);
-  ++physicsObjects[&rb.gameObject()];
+  Mark(rb.gameObject());
   auto [it, added] = bodyByObject.try_emplace(&rb.gameObject(), &rb);
   if (!added && !s.warnedDuplicate) {
     s.warnedDuplicate = true;
@@ -207,7 +207,7 @@ void PhysicsSystem::Impl::Register(Collider& c) {
   s.built = false;
   structureDirty = true;
   if (!engine) engine = &c.engine();
-  ++physicsObjects[&c.gameObject()];
+  Mark(c.gameObject());
   Queue(c);
 }
 
@@ -226,6 +226,19 @@ void PhysicsSystem::Impl::Unregister(Collider& c) {
   }
   Unmark(c.gameObject());
   s.sys = nullptr;
+}
+
+void PhysicsSystem::Impl::Mark(const GameObject& g) {
+  ++physicsObjects[&g];
+  if (const GameObject*& slot = notPhysics[NotPhysicsSlot(&g)]; slot == &g) slot = nullptr;
+}
+
+bool PhysicsSystem::Impl::IsPhysicsObject(const GameObject* g) {
+  const GameObject*& slot = notPhysics[NotPhysicsSlot(g)];
+  if (slot == g) return false;
+  if (physicsObjects.count(g)) return true;
+  slot = g;
+  return false;
 }
 
 void PhysicsSystem::Impl::Unmark(const GameObject& g) {
@@ -247,7 +260,7 @@ void PhysicsSystem::Impl::QueueSubtree(const GameObject& top) {
     const GameObject* g = stack.back();
     stack.pop_back();
     for (const auto& child : g->children()) stack.push_back(child.get());
-    if (!physicsObjects.count(g)) continue;
+    if (!IsPhysicsObject(g)) continue;
     for (const auto& comp : g->components())
       if (auto* c = dynamic_cast<Collider*>(comp.get())) Queue(*c);
     if (auto it = bodyByObject.find(g); it != bodyByObject.end()) {

@@ -25,24 +25,6 @@ float Finite(float v, float fallback) {
   return std::isfinite(v) ? v : fallback;
 }
 
-// Sine and cosine for drawing the wheels (error under 4e-6), several times cheaper than the
-// library's: they run five times a frame for every car.
-void SinCos(float x, float& s, float& c) {
-  constexpr float kPi = Mathf::PI, kHalfPi = 0.5f * Mathf::PI, kTwoPi = 2 * Mathf::PI;
-  auto sine = [&](float a) {  // a in [-pi, pi]
-    if (a > kHalfPi) a = kPi - a;
-    if (a < -kHalfPi) a = -kPi - a;
-    const float a2 = a * a;
-    return a * (1 + a2 * (-1.0f / 6 + a2 * (1.0f / 120 + a2 * (-1.0f / 5040 + a2 / 362880))));
-  };
-  if (!std::isfinite(x)) x = 0;
-  x -= kTwoPi * std::nearbyint(x / kTwoPi);
-  s = sine(x);
-  float shifted = x + kHalfPi;
-  if (shifted > kPi) shifted -= kTwoPi;
-  c = sine(shifted);
-}
-
 float GearRatio(const VehicleTuning& t, int gear) {
   if (gear < 0) return t.reverseRatio;
   if (t.gearRatios.empty()) return 1;
@@ -374,7 +356,7 @@ void VehicleController::PlaceWheels() {
   // Steer about y, then spin about x, built directly: this runs for four wheels every frame.
   const float steerHalf = 0.5f * steerAngle_ * Mathf::Deg2Rad;
   float ss, sc;
-  SinCos(steerHalf, ss, sc);
+  Mathf::SinCos(steerHalf, ss, sc);
   for (int i = 0; i < 4; ++i) {
     GameObject* w = wheelObjects[static_cast<size_t>(i)].get();
     if (!w) continue;
@@ -389,7 +371,7 @@ void VehicleController::PlaceWheels() {
       spinHalf = 0.5f * info.m_rotation;
     }
     float rs, rc;
-    SinCos(spinHalf, rs, rc);
+    Mathf::SinCos(spinHalf, rs, rc);
     const float a = p.front ? ss : 0, b = p.front ? sc : 1;
     w->transform().SetLocalPosition(p.hardPoint + Vector3(0, -length, 0));
     w->transform().SetLocalRotation(Quaternion(b * rs, a * rc, -a * rs, b * rc));

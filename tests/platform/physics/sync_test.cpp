@@ -100,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// Moves of an object that held nothing of the physics are soon passed over; once it holds a
+// collider, its moves reach the world again.
+TEST_F(SyncTest, AnObjectMovedBeforeItHadAColliderIsFollowedOnceItHasOne) {
+  GameObject* pad = engine.CreateObject("Pad");
+  GameObject* other = engine.CreateObject("Other");
+  other->AddComponent<BoxCollider>()->size = {1, 1, 1};  // the world is not empty
+  other->transform().SetPosition({0, 0, 50});
+  for (int i = 0; i < 3; ++i) {
+    pad->transform().SetPosition({static_cast<float>(i), 0, 0});
+    engine.RunFrames(1);
+  }
+  pad->AddComponent<BoxCollider>()->size = {2, 2, 2};
+  engine.RunFrames(1);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.Raycast({2, 10, 0}, Vector3::down(), 20, hit));
+  pad->transform().SetPosition({20, 0, 0});
+  engine.RunFrames(1);
+  ASSERT_TRUE(physics.Raycast({20, 10, 0}, Vector3::down(), 20, hit));
+  EXPECT_EQ(hit.gameObject, pad);
+  EXPECT_FALSE(physics.Raycast({2, 10, 0}, Vector3::down(), 20, hit));
+}
+
 TEST_F(SyncTest, ALayerChangedLaterDecidesWhatCollides) {
   physics.IgnoreLayerCollision(8, 9);
   GameObject* ground = Ground();
