@@ -68,12 +68,6 @@ Vector3 Quaternion::operator*(Vector3 v) const {
   return v + t * w + Vector3::Cross(u, t);
 }
 
-Quaternion Quaternion::normalized() const {
-  float m = std::sqrt(x * x + y * y + z * z + w * w);
-  if (m < 1e-12f) return identity();
-  return {x / m, y / m, z / m, w / m};
-}
-
 Quaternion Quaternion::AngleAxis(float deg, Vector3 axis) {
   Vector3 n = axis.normalized();
   if (n.sqrMagnitude() < 1e-12f) return identity();

@@ -201,7 +201,11 @@ struct Quaternion {
   }
   Vector3 operator*(Vector3 v) const;  // rotate v
   constexpr bool operator==(const Quaternion&) const = default;
-  Quaternion normalized() const;
+  Quaternion normalized() const {  // inline: every rotation set on a transform passes here
+    const float m = std::sqrt(x * x + y * y + z * z + w * w);
+    if (m < 1e-12f) return identity();
+    return {x / m, y / m, z / m, w / m};
+  }
   Vector3 eulerAngles() const;  // degrees in [0, 360)
   static Quaternion Euler(float xDeg, float yDeg, float zDeg);
   static Quaternion Euler(Vector3 deg) { return Euler(deg.x, deg.y, deg.z); }
