@@ -32,6 +32,26 @@ float FlatSqrDistance(Vector3 a, Vector3 b) {
   return x * x + z * z;
 }
 
+// The first of the ascending distances `at` for which `before` is false (std::upper_bound or
+// std::lower_bound, as `before` says), walked to from `hint`, which is left there: the places the
+// autopilot asks for move little from one frame to the next.
+template <class Before>
+size_t WalkTo(const std::vector<float>& at, size_t& hint, Before before) {
+  size_t i = std::min(hint, at.size());
+  while (i < at.size() && before(at[i])) ++i;
+  while (i > 0 && !before(at[i - 1])) --i;
+  hint = i;
+  return i;
+}
+
+// The first point beyond `distance`, and the first at or beyond it.
+size_t FirstBeyond(const std::vector<float>& at, float distance, size_t& hint) {
+  return WalkTo(at, hint, [distance](float a) { return a <= distance; });
+}
+size_t FirstFrom(const std::vector<float>& at, float distance, size_t& hint) {
+  return WalkTo(at, hint, [distance](float a) { return a < distance; });
+}
+
 // Degrees above the horizon of a direction.
 float PitchOf(Vector3 v) {
   return std::atan2(v.y, std::hypot(v.x, v.z)) * Mathf::Rad2Deg;
@@ -90,28 +110,10 @@ float Autopilot::lineLength() const {
 
 // ---- the line -----------------------------------------------------------------------------------
 
-size_t Autopilot::FirstBeyond(float distance, size_t& hint) const {
-  // What std::upper_bound finds on the distances, walked to from the hint.
-  size_t i = std::min(hint, at_.size());
-  while (i < at_.size() && at_[i] <= distance) ++i;
-  while (i > 0 && at_[i - 1] > distance) --i;
-  hint = i;
-  return i;
-}
-
-size_t Autopilot::FirstFrom(float distance, size_t& hint) const {
-  // What std::lower_bound finds, walked to from the hint.
-  size_t i = std::min(hint, at_.size());
-  while (i < at_.size() && at_[i] < distance) ++i;
-  while (i > 0 && at_[i - 1] >= distance) --i;
-  hint = i;
-  return i;
-}
-
 Vector3 Autopilot::PointAt(float distance, size_t& hint) const {
   if (line_.empty()) return {};
   if (distance <= 0) return line_.front().position;
-  const size_t i = FirstBeyond(distance, hint);
+  const size_t i = FirstBeyond(at_, distance, hint);
   if (i == at_.size()) {
     // Past the end: straight on along the last piece.
     const Vector3 a = line_[line_.size() - 2].position, b = line_.back().position;
@@ -124,7 +126,7 @@ Vector3 Autopilot::PointAt(float distance, size_t& hint) const {
 
 float Autopilot::SpeedAhead(float from, float carKmh, size_t& hint) const {
   // What the line asks here, then every point ahead that the car could still brake for.
-  size_t i = std::max<size_t>(1, FirstBeyond(from, hint));
+  size_t i = std::max<size_t>(1, FirstBeyond(at_, from, hint));
   float here = line_.back().speed;
   if (i < line_.size()) {
     const float len = std::max(at_[i] - at_[i - 1], 1e-3f);
@@ -150,7 +152,7 @@ float Autopilot::SpeedAhead(float from, float carKmh, size_t& hint) const {
 void Autopilot::Locate(Vector3 car) {
   float best = std::numeric_limits<float>::max(), bestAt = 0;
   auto search = [&](float lo, float hi) {
-    const size_t first = std::max<size_t>(1, FirstFrom(lo, windowHint_));
+    const size_t first = std::max<size_t>(1, FirstFrom(at_, lo, windowHint_));
     for (size_t i = first; i < line_.size() && at_[i - 1] <= hi; ++i) {
       const FlatSegment& seg = flat_[i - 1];
       const Vector3 a = seg.from, ab = seg.along;
@@ -199,11 +201,9 @@ DriveInput Autopilot::Decide(const VehicleController& car) {
 
   // Steering: pure pursuit on a point ahead, shifted sideways by the wander.
   const float ahead = settings.lookAhead + settings.lookAheadPerKmh * kmh;
-  size_t piece = pieceHint_;
-  const Vector3 behindAim = PointAt(progress_ + ahead - 1, piece);
-  Vector3 aim = PointAt(progress_ + ahead, piece);
-  const Vector3 along = Flat(PointAt(progress_ + ahead + 1, piece) - behindAim);
-  pieceHint_ = piece;
+  const Vector3 behindAim = PointAt(progress_ + ahead - 1, pieceHint_);
+  Vector3 aim = PointAt(progress_ + ahead, pieceHint_);
+  const Vector3 along = Flat(PointAt(progress_ + ahead + 1, pieceHint_) - behindAim);
   if (along.sqrMagnitude() > 1e-6f) {
     const Vector3 side = Vector3::Cross(Vector3::up(), along.normalized());
     aim = aim + side * Wander(progress_ + ahead);

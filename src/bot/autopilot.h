@@ -74,11 +74,6 @@ class Autopilot : public EngineSystem {
   Vector3 PointAt(float distance, size_t& hint) const;
   // km/h it may drive now to make every slower stretch ahead by braking; `hint` as for PointAt.
   float SpeedAhead(float from, float carKmh, size_t& hint) const;
-  // The first point beyond `distance` (upper bound) and the first at or beyond it (lower bound)
-  // on the distances along the line, found by walking from `hint`, which is left there: the
-  // places asked for move little from one frame to the next.
-  size_t FirstBeyond(float distance, size_t& hint) const;
-  size_t FirstFrom(float distance, size_t& hint) const;
   void Locate(Vector3 carPosition);    // progress and offset, searching near the last place first
   float Wander(float distance) const;  // seeded sideways offset, metres
 
