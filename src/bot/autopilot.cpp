@@ -12,8 +12,8 @@
 namespace {
 
 constexpr float kKmh = 3.6f;
-constexpr float kWindowBack = 20;       // metres behind the last place searched first
-constexpr float kWindowAhead = 40;      // ... and ahead
+constexpr float kWindowBack = 6;        // metres behind the last place searched first
+constexpr float kWindowAhead = 12;      // ... and ahead
 constexpr float kLostOffset = 12;       // farther than this from the line near the last place:
                                         // the car was moved (a respawn); search the whole line
 constexpr float kBrakeLookAhead = 200;  // metres of line checked for a slower stretch

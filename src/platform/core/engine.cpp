@@ -60,6 +60,7 @@ Engine::~Engine() {
     if (t->root) t->root.destroy();
   tasks_.clear();
   invokes_.clear();
+  for (auto& stage : stageSystems_) stage.clear();
   systems_.clear();
 }
 
@@ -79,7 +80,7 @@ void Engine::Tick(float unscaledDt) {
 
   // 1. posted work, input
   mainThread_.Drain();
-  ForEachSystem([&](EngineSystem& s) { s.BeforeFrame(*this); });
+  RunStage(0, [&](EngineSystem& s) { s.BeforeFrame(*this); });
   // Components made since the last frame start before the fixed steps, so that their first
   // FixedUpdate (and the physics step after it) finds their Start done.
   RunStarts();
@@ -97,7 +98,7 @@ void Engine::Tick(float unscaledDt) {
   ResumeRoutines(false);
   RunInvokes();
   // 5. tweens
-  ForEachSystem([&](EngineSystem& s) { s.Animate(*this); });
+  RunStage(2, [&](EngineSystem& s) { s.Animate(*this); });
   // 6. LateUpdate
   lateUpdateList_.ForEach([](Component* c) {
     if (!c->started_) return;
@@ -105,7 +106,7 @@ void Engine::Tick(float unscaledDt) {
     if (c->unusedHooks_ & Component::kLateUpdateBit) c->engine().lateUpdateList_.Remove(c);
   });
   // 7. drawing
-  ForEachSystem([&](EngineSystem& s) { s.Draw(*this); });
+  RunStage(3, [&](EngineSystem& s) { s.Draw(*this); });
   // 8. end of frame
   ResumeRoutines(true);
   DestroyDue(false);
@@ -136,7 +137,7 @@ void Engine::RunFixedSteps() {
       c->FixedUpdate();
       if (c->unusedHooks_ & Component::kFixedUpdateBit) c->engine().fixedUpdateList_.Remove(c);
     });
-    ForEachSystem([&](EngineSystem& s) { s.FixedStep(*this, t.fixedDeltaTime); });
+    RunStage(1, [&](EngineSystem& s) { s.FixedStep(*this, t.fixedDeltaTime); });
     t.inFixedTimeStep = false;
   }
   if (guard > 64) fixedAccumulator_ = 0;  // a tiny fixedDeltaTime: drop the backlog, never spiral
@@ -304,12 +305,14 @@ void Engine::Destroy(GameObject* obj, float delay) {
   if (!obj) return;
   if (delay <= 0) obj->destroyPending_ = true;
   destroys_.push_back({obj->id(), time_.timeAsDouble + std::max(0.0f, delay), false});
+  nextDestroy_ = std::min(nextDestroy_, destroys_.back().due);
 }
 
 void Engine::Destroy(Component* c, float delay) {
   if (!c) return;
   if (delay <= 0) c->destroyPending_ = true;
   destroys_.push_back({c->id(), time_.timeAsDouble + std::max(0.0f, delay), true});
+  nextDestroy_ = std::min(nextDestroy_, destroys_.back().due);
 }
 
 void Engine::DestroyImmediate(GameObject* obj) {
@@ -321,13 +324,16 @@ void Engine::DestroyImmediate(Component* c) {
 }
 
 void Engine::DestroyDue(bool all) {
-  if (destroys_.empty()) return;
+  // Most frames nothing is due: the earliest time is kept, so they look at no entry.
+  if (destroys_.empty() || (!all && nextDestroy_ > time_.timeAsDouble + 1e-9)) return;
   std::vector<PendingDestroy> due;
+  nextDestroy_ = std::numeric_limits<double>::infinity();
   std::erase_if(destroys_, [&](const PendingDestroy& d) {
     if (all || d.due <= time_.timeAsDouble + 1e-9) {
       due.push_back(d);
       return true;
     }
+    nextDestroy_ = std::min(nextDestroy_, d.due);
     return false;
   });
   for (auto& d : due) {

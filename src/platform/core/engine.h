@@ -14,6 +14,8 @@
 //   8. end-of-frame routines; deferred destroys carried out
 // Everything runs on the main thread.
 
+#include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,12 +36,18 @@ class Application;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void BeforeFrame(Engine&) {}              // step 1
-  virtual void FixedStep(Engine&, float /*dt*/) {}  // step 2, after FixedUpdate
-  virtual void Animate(Engine&) {}                  // step 5
-  virtual void Draw(Engine&) {}                     // step 7
+  // The frame's hooks. Left alone, one says so the first time it runs, and the engine calls it
+  // no more: most systems use one or two of them, and this runs every frame.
+  virtual void BeforeFrame(Engine&) { unusedStages_ |= 1u << 0; }              // step 1
+  virtual void FixedStep(Engine&, float /*dt*/) { unusedStages_ |= 1u << 1; }  // step 2
+  virtual void Animate(Engine&) { unusedStages_ |= 1u << 2; }                  // step 5
+  virtual void Draw(Engine&) { unusedStages_ |= 1u << 3; }                     // step 7
   virtual void OnObjectDestroyed(GameObject&) {}    // before the object is freed
   virtual void OnComponentDestroyed(Component&) {}  // before the component is freed
+
+ private:
+  friend class Engine;
+  unsigned unusedStages_ = 0;
 };
 
 struct EngineOptions {
@@ -98,6 +106,7 @@ class Engine {
   T& AddSystem(Args&&... args) {
     auto s = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *s;
+    for (auto& stage : stageSystems_) stage.push_back(s.get());
     systems_.push_back({SystemKey<T>(), std::move(s)});
     return ref;
   }
@@ -205,6 +214,22 @@ class Engine {
     size_t n = systems_.size();
     for (size_t i = 0; i < n; ++i) f(*systems_[i].second);
   }
+  // One of the frame's stages (0 BeforeFrame, 1 FixedStep, 2 Animate, 3 Draw), by index as
+  // above, over the systems that use it; those that turn out not to leave it afterwards.
+  template <class F>
+  void RunStage(int stage, F&& f) {
+    std::vector<EngineSystem*>& list = stageSystems_[static_cast<size_t>(stage)];
+    const unsigned bit = 1u << stage;
+    bool unused = false;
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+      EngineSystem* s = list[i];
+      f(*s);
+      unused = unused || (s->unusedStages_ & bit);
+    }
+    if (unused)
+      std::erase_if(list, [bit](EngineSystem* s) { return (s->unusedStages_ & bit) != 0; });
+  }
   void CancelAllInvokesOf(Component* c);
 
   Time time_;
@@ -223,6 +248,7 @@ class Engine {
     return &key;
   }
   std::vector<std::pair<const void*, std::unique_ptr<EngineSystem>>> systems_;
+  std::array<std::vector<EngineSystem*>, 4> stageSystems_;  // of systems_, in the same order
   HookList updateList_{0}, lateUpdateList_{1}, fixedUpdateList_{2};
   std::vector<Component*> startQueue_;
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
@@ -230,6 +256,7 @@ class Engine {
   std::vector<Invocation> invokes_;
   uint64_t nextInvokeSeq_ = 1;
   std::vector<PendingDestroy> destroys_;
+  double nextDestroy_ = std::numeric_limits<double>::infinity();  // the earliest due of them
   std::vector<GameObject*> tearingDown_;  // objects whose destroy hooks are running, innermost last
   std::vector<Component*> awakeQueue_;    // components attached inside a construction scope
   int constructionDepth_ = 0;

@@ -214,6 +214,38 @@ TEST(Destroy, WithADelayWaitsScaledSeconds) {
   EXPECT_FALSE(paused);
 }
 
+TEST(Destroy, DelaysGivenInAnyOrderEachFallDue) {
+  // A later delay first, then earlier ones, then one queued by a destroy hook while the due
+  // ones are carried out: each goes at its own time, none earlier, none forgotten.
+  Engine engine;
+  class Chain : public Component {
+   public:
+    Ref<GameObject> next;
+    void OnDestroy() override {
+      if (next) engine().Destroy(next.get(), 0.3f);
+    }
+  };
+  Ref<GameObject> late = engine.CreateObject("late"), early = engine.CreateObject("early");
+  Ref<GameObject> soon = engine.CreateObject("soon"), chained = engine.CreateObject("chained");
+  engine.Destroy(late.get(), 2.0f);
+  engine.Destroy(early.get(), 1.0f);
+  engine.Destroy(soon.get(), 0.5f);
+  soon->AddComponent<Chain>()->next = chained.get();
+  engine.RunSeconds(0.45f);
+  EXPECT_TRUE(soon && early && late && chained);
+  engine.RunSeconds(0.1f);  // 0.55 s
+  EXPECT_FALSE(soon);
+  EXPECT_TRUE(chained);
+  engine.RunSeconds(0.35f);  // 0.9 s: the chained one fell due at about 0.8 s
+  EXPECT_FALSE(chained);
+  EXPECT_TRUE(early && late);
+  engine.RunSeconds(0.15f);  // 1.05 s
+  EXPECT_FALSE(early);
+  EXPECT_TRUE(late);
+  engine.RunSeconds(1.0f);
+  EXPECT_FALSE(late);
+}
+
 TEST(Destroy, TakesRoutinesInvokesAndOwnedSubscriptionsWithIt) {
   Engine engine;
   Event<int> changed;
@@ -398,6 +430,55 @@ TEST(FixedSteps, FollowScaledTime) {
     EXPECT_TRUE(steady);
     EXPECT_NEAR(engine.time().fixedTime, engine.time().time, 1e-3) << c.timeScale;
   }
+}
+
+// Systems that each use some of the frame's stages; the engine skips the others after one call.
+class StageLog : public EngineSystem {
+ public:
+  StageLog(Journal* j, std::string name, std::string stages)
+      : j_(j), name_(std::move(name)), stages_(std::move(stages)) {}
+  void BeforeFrame(Engine& e) override {
+    if (Uses('B')) Log("B");
+    if (onBeforeFrame) onBeforeFrame(e);
+  }
+  void FixedStep(Engine& e, float dt) override {
+    if (Uses('F'))
+      Log("F");
+    else
+      EngineSystem::FixedStep(e, dt);
+  }
+  void Animate(Engine& e) override {
+    if (Uses('A'))
+      Log("A");
+    else
+      EngineSystem::Animate(e);
+  }
+  std::function<void(Engine&)> onBeforeFrame;
+
+ private:
+  bool Uses(char c) const { return stages_.find(c) != std::string::npos; }
+  void Log(const char* stage) { j_->push_back(name_ + "." + stage); }
+  Journal* j_;
+  std::string name_, stages_;
+};
+
+TEST(Systems, EachStageKeepsTheSystemsThatUseItInTheOrderAdded) {
+  Journal j;
+  Engine engine;
+  auto& a = engine.AddSystem<StageLog>(&j, "a", "BA");
+  engine.AddSystem<StageLog>(&j, "b", "F");
+  engine.AddSystem<StageLog>(&j, "c", "BFA");
+  bool added = false;
+  a.onBeforeFrame = [&](Engine& e) {  // joins from the next stage on, after the others
+    if (!added) e.AddSystem<StageLog>(&j, "d", "BA");
+    added = true;
+  };
+  for (int frame = 0; frame < 3; ++frame) engine.Tick(1.0f / 60);
+  const Journal frame1 = {"a.B", "c.B", "b.F", "c.F", "a.A", "c.A", "d.A"};
+  const Journal later = {"a.B", "c.B", "d.B", "b.F", "c.F", "a.A", "c.A", "d.A"};
+  Journal want = frame1;
+  for (int frame = 1; frame < 3; ++frame) want.insert(want.end(), later.begin(), later.end());
+  EXPECT_EQ(j, want);
 }
 
 TEST(FixedSteps, ALongFrameIsClippedForPhysicsButNotForRealTime) {
