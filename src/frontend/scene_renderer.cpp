@@ -11,6 +11,7 @@
 
 #include "frontend/draw_batches.h"
 #include "frontend/shadow_cache.h"
+#include "frontend/sky_cells.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/render/render.h"
@@ -274,33 +275,63 @@ const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-// The sky: one triangle over the whole view on the far plane, drawn after the scene so only
-// the pixels nothing covers are shaded. The view ray through a pixel of the far plane is linear
-// across the screen, so it is interpolated without perspective and exact everywhere.
-const char* kSkyVertex = R"(#version 330 core
-uniform mat4 uInvViewRotProj;
-noperspective out vec3 vRay;
-void main() {
-  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
-  vec4 far = uInvViewRotProj * vec4(p, 1.0, 1.0);
-  vRay = far.xyz / far.w;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(#version 330 core
-noperspective in vec3 vRay;
+// The sky: cells over the view on the far plane (see sky_cells.h), drawn after the scene so only
+// the pixels nothing covers are shaded. The view ray through a point of the far plane is linear
+// across the screen, so it is interpolated without perspective and exact everywhere; EXACT cells
+// (at the horizon) work the gradient out from it per pixel, the others take it from their
+// corners, where it is as good as exact.
+const char* kSkyGradient = R"(
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
-out vec4 fragColor;
-void main() {
-  float y = vRay.y * inversesqrt(dot(vRay, vRay));
+vec3 Sky(vec3 ray) {
+  float y = ray.y * inversesqrt(dot(ray, ray));
   bool up = y >= 0.0;
-  vec3 c = mix(uHorizon, up ? uTop : uBottom, pow(abs(y), up ? 0.6 : 0.4));
-  fragColor = vec4(c, 1.0);
+  return mix(uHorizon, up ? uTop : uBottom, pow(abs(y), up ? 0.6 : 0.4));
 }
 )";
+
+const char* kSkyVertex = R"(
+layout(location = 0) in vec2 aPos;  // device coordinates
+uniform mat4 uInvViewRotProj;
+#if EXACT
+noperspective out vec3 vRay;
+#else
+noperspective out vec3 vColor;
+#endif
+void main() {
+  vec4 far = uInvViewRotProj * vec4(aPos, 1.0, 1.0);
+#if EXACT
+  vRay = far.xyz / far.w;
+#else
+  vColor = Sky(far.xyz / far.w);
+#endif
+  gl_Position = vec4(aPos, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+#if EXACT
+noperspective in vec3 vRay;
+#else
+noperspective in vec3 vColor;
+#endif
+out vec4 fragColor;
+void main() {
+#if EXACT
+  fragColor = vec4(Sky(vRay), 1.0);
+#else
+  fragColor = vec4(vColor, 1.0);
+#endif
+}
+)";
+
+bool BuildSky(ShaderProgram& program, bool exact, std::string& error) {
+  std::string head = std::string("#version 330 core\n#define EXACT ") + (exact ? "1" : "0") + "\n";
+  std::string vertex = head + kSkyGradient + kSkyVertex;
+  std::string fragment = head + (exact ? kSkyGradient : "") + kSkyFragment;
+  return program.Build("sky", vertex.c_str(), fragment.c_str(), error);
+}
 
 // Billboards and ribbons: camera-facing in view space, soft round edges for particles.
 const char* kSpriteVertex = R"(#version 330 core
@@ -467,7 +498,7 @@ struct LitVariant {
 };
 
 struct SceneRenderer::Impl {
-  ShaderProgram depth, sky, sprite;
+  ShaderProgram depth, sky, skyExact, sprite;
   std::map<int, std::unique_ptr<LitVariant>> lit;  // built on first use
   std::set<int> brokenVariants;                    // failed to build; the plain one stands in
   uint64_t passCounter = 0;
@@ -478,10 +509,12 @@ struct SceneRenderer::Impl {
   std::vector<const DrawItem*> casterItems;
   std::vector<ShadowCaster> casters;  // in step with casterItems
   StreamBuffer sprites;
-  GLuint emptyVao = 0;                   // the sky's triangle comes from gl_VertexID
-  GLuint shapeInstances = 0;             // this camera pass's shapes
-  GLuint casterInstances = 0;            // this frame's shadow casters
-  std::vector<ShapeInstance> instances;  // scratch for either
+  StreamBuffer skyBuffer;  // this camera's sky cells
+  SkyCells skyCells;
+  std::vector<std::vector<Vector2>> skyCovers;  // opaque planes on screen, in pixels
+  GLuint shapeInstances = 0;                    // this camera pass's shapes
+  GLuint casterInstances = 0;                   // this frame's shadow casters
+  std::vector<ShapeInstance> instances;         // scratch for either
   std::map<int, GpuMesh> meshes;
   std::vector<DrawItem> items;
   std::vector<SpriteVertex> spriteVerts;
@@ -496,7 +529,6 @@ struct SceneRenderer::Impl {
       glDeleteBuffers(1, &m.ebo);
       glDeleteVertexArrays(1, &m.vao);
     }
-    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (shapeInstances) glDeleteBuffers(1, &shapeInstances);
     if (casterInstances) glDeleteBuffers(1, &casterInstances);
   }
@@ -806,14 +838,15 @@ bool SceneRenderer::Init(std::string& error) {
     return false;
   }
   if (!d.depth.Build("shadow", kDepthVertex, kDepthFragment, error)) return false;
-  if (!d.sky.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
+  if (!BuildSky(d.sky, false, error) || !BuildSky(d.skyExact, true, error)) return false;
   if (!d.sprite.Build("sprite", kSpriteVertex, kSpriteFragment, error)) return false;
   d.sprites.Init(sizeof(SpriteVertex));
   d.sprites.Attribute(0, 3, offsetof(SpriteVertex, x));
   d.sprites.Attribute(1, 2, offsetof(SpriteVertex, cx));
   d.sprites.Attribute(2, 4, offsetof(SpriteVertex, r));
   d.sprites.Attribute(3, 1, offsetof(SpriteVertex, size));
-  glGenVertexArrays(1, &d.emptyVao);
+  d.skyBuffer.Init(sizeof(Vector2));
+  d.skyBuffer.Attribute(0, 2, 0);
   d.copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
   glGenBuffers(1, &d.shapeInstances);
   glGenBuffers(1, &d.casterInstances);
@@ -1045,22 +1078,47 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       }
     }
     if (cam.clearFlags == CameraClearFlags::Skybox) {
-      glDepthMask(GL_FALSE);
-      glDisable(GL_CULL_FACE);
-      d.sky.Use();
-      current = nullptr;
+      // Opaque ground planes hide the sky behind them: their cells are left out.
+      d.skyCovers.clear();
+      for (size_t i = 0; i < visible.size(); ++i) {
+        const DrawItem& it = *visible[i].item;
+        if (entries[i].blended || it.renderer->primitive != PrimitiveType::Plane) continue;
+        std::vector<Vector3> corners;
+        for (Vector3 c : {Vector3{-0.5f, 0, -0.5f}, Vector3{0.5f, 0, -0.5f}, Vector3{0.5f, 0, 0.5f},
+                          Vector3{-0.5f, 0, 0.5f}})
+          corners.push_back(it.model.MultiplyPoint(c));
+        std::vector<Vector2> poly = ProjectConvex(viewProj, corners, vw, vh);
+        if (!poly.empty()) d.skyCovers.push_back(std::move(poly));
+      }
       Matrix4x4 rotOnly = view;  // the sky moves with the camera: no translation
       rotOnly.at(0, 3) = rotOnly.at(1, 3) = rotOnly.at(2, 3) = 0;
-      d.sky.Set("uInvViewRotProj", (proj * rotOnly).inverse());
-      d.sky.SetRgb("uTop", look.skyTopColor);
-      d.sky.SetRgb("uHorizon", look.skyHorizonColor);
-      d.sky.SetRgb("uBottom", look.skyBottomColor);
-      glBindVertexArray(d.emptyVao);
-      glEnable(GL_DEPTH_CLAMP);  // the sky sits exactly on the far plane
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glDisable(GL_DEPTH_CLAMP);
-      ++stats.drawCalls;
-      glDepthMask(GL_TRUE);
+      Matrix4x4 invViewRotProj = (proj * rotOnly).inverse();
+      BuildSkyCells(invViewRotProj, vw, vh, d.skyCovers, d.skyCells);
+      const std::vector<Vector2>& smooth = d.skyCells.smooth;
+      const std::vector<Vector2>& exact = d.skyCells.exact;
+      if (!smooth.empty() || !exact.empty()) {
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        std::vector<Vector2> cells(smooth);
+        cells.insert(cells.end(), exact.begin(), exact.end());
+        d.skyBuffer.Upload(cells.data(), cells.size() * sizeof(Vector2));
+        glEnable(GL_DEPTH_CLAMP);  // the sky sits exactly on the far plane
+        current = nullptr;
+        auto draw = [&](ShaderProgram& sky, size_t first, size_t count) {
+          if (count == 0) return;
+          sky.Use();
+          sky.Set("uInvViewRotProj", invViewRotProj);
+          sky.SetRgb("uTop", look.skyTopColor);
+          sky.SetRgb("uHorizon", look.skyHorizonColor);
+          sky.SetRgb("uBottom", look.skyBottomColor);
+          glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+          ++stats.drawCalls;
+        };
+        draw(d.sky, 0, smooth.size());
+        draw(d.skyExact, smooth.size(), exact.size());
+        glDisable(GL_DEPTH_CLAMP);
+        glDepthMask(GL_TRUE);
+      }
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
