@@ -70,6 +70,9 @@ Frontend* Frontend::Attach(Engine& engine, std::unique_ptr<Window> window,
     impl->scene.shadowRegionSlack = 0.2f;
     impl->scene.vertexLighting = true;
     impl->scene.flushEvery = 32;
+    // Each small triangle costs a software renderer its setup and binning: a little coarser
+    // round shapes, still round at their size on screen.
+    impl->scene.meshTolerance = 1.5f;
     spdlog::info("frontend: software renderer: no anti-aliasing, lighter shadows and lighting");
   }
   std::filesystem::path fonts = options.fontDir;

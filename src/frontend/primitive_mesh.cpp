@@ -4,8 +4,9 @@
 #include <cmath>
 
 namespace {
-constexpr int kSegments = 32;  // around the y axis, at full detail
-constexpr int kRings = 8;      // per half sphere, pole to equator, at full detail
+// Around the y axis by detail; a half sphere has a quarter as many rings, pole to equator. The
+// steps are small so that a shape on screen can have about the segments it needs.
+constexpr int kSegments[kMaxMeshDetail + 1] = {32, 24, 16, 12, 8};
 
 void Push(MeshData& m, Vector3 p, Vector3 n) {
   m.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z});
@@ -70,43 +71,43 @@ void Wedge(MeshData& m) {
   AddTriangle(m, {h, -h, -h}, {h, -h, h}, {h, h, h}, {1, 0, 0});
 }
 
-void Cylinder(MeshData& m, int kSegments) {
+void Cylinder(MeshData& m, int segments) {
   auto side = static_cast<uint32_t>(m.vertices.size());
-  for (int j = 0; j <= kSegments; ++j) {
-    float phi = 2 * Mathf::PI * static_cast<float>(j) / kSegments;
+  for (int j = 0; j <= segments; ++j) {
+    float phi = 2 * Mathf::PI * static_cast<float>(j) / segments;
     Vector3 n{std::cos(phi), 0, std::sin(phi)};
     Push(m, {n.x * 0.5f, -0.5f, n.z * 0.5f}, n);
     Push(m, {n.x * 0.5f, 0.5f, n.z * 0.5f}, n);
   }
-  for (uint32_t j = 0; j < static_cast<uint32_t>(kSegments); ++j) {
+  for (uint32_t j = 0; j < static_cast<uint32_t>(segments); ++j) {
     uint32_t a = side + 2 * j, b = a + 1, c = a + 3, d = a + 2;
     for (uint32_t i : {a, b, c, a, c, d}) m.indices.push_back(i);
   }
   for (float s : {-1.0f, 1.0f}) {
     auto center = static_cast<uint32_t>(m.vertices.size());
     Push(m, {0, 0.5f * s, 0}, {0, s, 0});
-    for (int j = 0; j <= kSegments; ++j) {
-      float phi = 2 * Mathf::PI * static_cast<float>(j) / kSegments;
+    for (int j = 0; j <= segments; ++j) {
+      float phi = 2 * Mathf::PI * static_cast<float>(j) / segments;
       Push(m, {0.5f * std::cos(phi), 0.5f * s, 0.5f * std::sin(phi)}, {0, s, 0});
     }
-    for (uint32_t j = 0; j < static_cast<uint32_t>(kSegments); ++j)
+    for (uint32_t j = 0; j < static_cast<uint32_t>(segments); ++j)
       for (uint32_t i : {center, center + 1 + j, center + 2 + j}) m.indices.push_back(i);
   }
 }
 
 // A capsule in the unit box: caps of height `capHalf` (unit units) above and below a straight
 // middle. capHalf 0.5 with no middle is a sphere.
-void Capsule(MeshData& m, float capHalf, int kSegments, int kRings) {
+void Capsule(MeshData& m, float capHalf, int segments, int ringsPerHalf) {
   float offset = 0.5f - capHalf;
   auto first = static_cast<uint32_t>(m.vertices.size());
-  const int rings = 2 * (kRings + 1);  // the two equator rings bound the straight part
+  const int rings = 2 * (ringsPerHalf + 1);  // the two equator rings bound the straight part
   for (int r = 0; r < rings; ++r) {
-    bool top = r <= kRings;
-    int k = top ? r : r - 1;  // 0..kRings on top, kRings..2*kRings below
-    float theta = Mathf::PI * 0.5f * static_cast<float>(k) / kRings;
+    bool top = r <= ringsPerHalf;
+    int k = top ? r : r - 1;  // 0..ringsPerHalf on top, ringsPerHalf..2*ringsPerHalf below
+    float theta = Mathf::PI * 0.5f * static_cast<float>(k) / ringsPerHalf;
     float y0 = top ? offset : -offset;
-    for (int j = 0; j <= kSegments; ++j) {
-      float phi = 2 * Mathf::PI * static_cast<float>(j) / kSegments;
+    for (int j = 0; j <= segments; ++j) {
+      float phi = 2 * Mathf::PI * static_cast<float>(j) / segments;
       float sx = std::sin(theta) * std::cos(phi), sz = std::sin(theta) * std::sin(phi);
       float cy = std::cos(theta);
       // The gradient of the stretched cap, so that the normal matrix restores a round normal.
@@ -114,9 +115,9 @@ void Capsule(MeshData& m, float capHalf, int kSegments, int kRings) {
       Push(m, {0.5f * sx, y0 + capHalf * cy, 0.5f * sz}, n);
     }
   }
-  const uint32_t stride = kSegments + 1;
+  const uint32_t stride = segments + 1;
   for (uint32_t r = 0; r + 1 < static_cast<uint32_t>(rings); ++r)
-    for (uint32_t j = 0; j < static_cast<uint32_t>(kSegments); ++j) {
+    for (uint32_t j = 0; j < static_cast<uint32_t>(segments); ++j) {
       uint32_t a = first + r * stride + j, b = a + stride, c = b + 1, d = a + 1;
       for (uint32_t i : {a, b, c, a, c, d}) m.indices.push_back(i);
     }
@@ -135,15 +136,23 @@ MeshKey MeshKeyFor(PrimitiveType type, Vector3 size, int detail) {
   return key;
 }
 
-int MeshDetailFor(float pixels) {
-  if (pixels >= 120) return 0;
-  return pixels >= 40 ? 1 : 2;
+int MeshSegments(int detail) {
+  return kSegments[std::clamp(detail, 0, kMaxMeshDetail)];
+}
+
+int MeshDetailFor(float pixels, float tolerance) {
+  // A chord of n segments strays r (1 - cos(pi / n)) inside a circle of radius r.
+  float radius = 0.5f * std::max(pixels, 0.0f);
+  for (int detail = kMaxMeshDetail; detail > 0; --detail)
+    if (radius * (1 - std::cos(Mathf::PI / static_cast<float>(kSegments[detail]))) <= tolerance)
+      return detail;
+  return 0;
 }
 
 MeshData BuildPrimitiveMesh(MeshKey key) {
   MeshData m;
   int detail = std::clamp(key.detail, 0, kMaxMeshDetail);
-  int segments = kSegments >> detail, rings = kRings >> detail;
+  int segments = kSegments[detail], rings = segments / 4;
   switch (key.type) {
     case PrimitiveType::Box:
       Box(m);

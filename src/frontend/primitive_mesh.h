@@ -21,16 +21,20 @@ struct MeshData {
 };
 
 // Which mesh a renderer needs: the primitive, for capsules the quantised ratio, and for round
-// shapes how finely they are cut (0 full, each step halves the segments; flat shapes ignore it).
+// shapes how finely they are cut (0 full, each step fewer segments; flat shapes ignore it).
 struct MeshKey {
   PrimitiveType type = PrimitiveType::Box;
   int capsuleSteps = 0;  // capsules: diameter / height in 1/64ths (1..64); 0 for others
   int detail = 0;        // 0..kMaxMeshDetail
   bool operator==(const MeshKey&) const = default;
 };
-inline constexpr int kMaxMeshDetail = 2;
+inline constexpr int kMaxMeshDetail = 4;
+int MeshSegments(int detail);  // around a round shape at that detail: 32, 24, 16, 12, 8
 
 MeshKey MeshKeyFor(PrimitiveType type, Vector3 size, int detail = 0);
-int MeshDetailFor(float pixels);  // the detail a shape this many pixels across on screen needs
+// The coarsest detail a round shape this many pixels across on screen can have while its outline
+// stays within `tolerance` pixels of the true curve.
+inline constexpr float kMeshTolerance = 1.25f;
+int MeshDetailFor(float pixels, float tolerance = kMeshTolerance);
 MeshData BuildPrimitiveMesh(MeshKey key);
 Vector3 PrimitiveScale(PrimitiveType type, Vector3 size);  // unit box -> the shape's extents

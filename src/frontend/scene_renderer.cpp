@@ -553,7 +553,8 @@ struct SceneRenderer::Impl {
   }
 
   GpuMesh* Mesh(MeshKey key) {
-    int id = (static_cast<int>(key.type) * 100 + key.capsuleSteps) * 4 + key.detail;
+    int id =
+        (static_cast<int>(key.type) * 100 + key.capsuleSteps) * (kMaxMeshDetail + 1) + key.detail;
     auto it = meshes.find(id);
     if (it != meshes.end()) return &it->second;
     MeshData data = BuildPrimitiveMesh(key);
@@ -685,7 +686,7 @@ struct SceneRenderer::Impl {
       // A shadow needs less detail than the shape, and as few segments as its size in the map
       // needs: a software renderer pays for every small triangle it sets up.
       float texels = Vector3::Distance(it.bmin, it.bmax) * texelsPerMetre;
-      casters.push_back({it.renderer, it.mesh[std::max(1, MeshDetailFor(texels))], it.model});
+      casters.push_back({it.renderer, it.mesh[std::max(2, MeshDetailFor(texels))], it.model});
     }
     ShadowPlan plan = shadowCache.Plan(region, casters);
     if (plan.draw != ShadowDraw::Direct && !cachedMap.Resize(size, error)) {
@@ -995,7 +996,7 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       float across = Vector3::Distance(it.bmin, it.bmax);
       float away = std::max(0.01f, distance);
       float pixels = cam.orthographic ? across * pixelsPerUnit : across / away * pixelsPerUnit;
-      const GpuMesh* mesh = it.mesh[MeshDetailFor(pixels)];
+      const GpuMesh* mesh = it.mesh[MeshDetailFor(pixels, meshTolerance)];
       int shadowKind = useShadows && it.renderer->receiveShadows ? (softShadows ? 1 : 2) : 0;
       for (int s = 0; s < slots; ++s) {
         MaterialPtr m = it.renderer->sharedMaterial(s);

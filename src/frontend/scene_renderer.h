@@ -43,6 +43,9 @@ class SceneRenderer {
   // is drawn that much wider. While it holds still, shapes that keep still are not redrawn
   // into the shadow map. 0: the region follows the camera to the texel.
   float shadowRegionSlack = 0;
+  // How far (pixels) a round shape's outline may stray from the true curve: it picks how many
+  // segments the shape is cut into at its size on screen.
+  float meshTolerance = kMeshTolerance;
   // The main light per vertex rather than per pixel: flat highlights, a third of the fragment
   // work (software renderers).
   bool vertexLighting = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "frontend/frontend.h"
 #include "frontend/primitive_mesh.h"
 #include "frontend/scene_renderer.h"
@@ -71,21 +73,41 @@ TEST(PrimitiveMesh, ScaledShapesMatchTheModelsBounds) {
 }
 
 TEST(PrimitiveMesh, RoundShapesGetCoarserWithDistanceFlatOnesStayWhole) {
-  for (PrimitiveType t : {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder}) {
-    size_t full = BuildPrimitiveMesh(MeshKeyFor(t, {1, 2, 1}, 0)).indices.size();
-    size_t half = BuildPrimitiveMesh(MeshKeyFor(t, {1, 2, 1}, 1)).indices.size();
-    size_t low = BuildPrimitiveMesh(MeshKeyFor(t, {1, 2, 1}, 2)).indices.size();
-    EXPECT_GT(full, half) << static_cast<int>(t);
-    EXPECT_GT(half, low) << static_cast<int>(t);
-  }
+  for (PrimitiveType t : {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder})
+    for (int detail = 1; detail <= kMaxMeshDetail; ++detail) {
+      size_t finer = BuildPrimitiveMesh(MeshKeyFor(t, {1, 2, 1}, detail - 1)).indices.size();
+      size_t coarser = BuildPrimitiveMesh(MeshKeyFor(t, {1, 2, 1}, detail)).indices.size();
+      EXPECT_GT(finer, coarser) << static_cast<int>(t) << " at " << detail;
+    }
   // Flat shapes have one mesh whatever the detail asked for, so no copies are made of them.
   for (PrimitiveType t : {PrimitiveType::Box, PrimitiveType::Wedge, PrimitiveType::Plane})
     EXPECT_EQ(MeshKeyFor(t, {1, 1, 1}, 0), MeshKeyFor(t, {1, 1, 1}, 2)) << static_cast<int>(t);
-  // Big on screen: full detail; a few pixels: the coarsest.
-  EXPECT_EQ(MeshDetailFor(400), 0);
-  EXPECT_EQ(MeshDetailFor(60), 1);
-  EXPECT_EQ(MeshDetailFor(5), 2);
   EXPECT_EQ(MeshKeyFor(PrimitiveType::Sphere, {1, 1, 1}, 9).detail, kMaxMeshDetail);
+}
+
+TEST(PrimitiveMesh, DetailIsTheCoarsestThatKeepsTheOutlineWithinTolerance) {
+  auto stray = [](float pixels, int detail) {  // how far the outline strays, in pixels
+    return 0.5f * pixels * (1 - std::cos(Mathf::PI / static_cast<float>(MeshSegments(detail))));
+  };
+  for (float tolerance : {kMeshTolerance, 1.5f, 3.0f}) {
+    int last = 0;
+    for (float pixels : {2000.0f, 600.0f, 250.0f, 120.0f, 60.0f, 30.0f, 10.0f, 0.0f}) {
+      SCOPED_TRACE(testing::Message() << pixels << " px, tolerance " << tolerance);
+      int d = MeshDetailFor(pixels, tolerance);
+      EXPECT_GE(d, last);  // smaller on screen: never finer
+      if (d > 0) {
+        EXPECT_LE(stray(pixels, d), tolerance);
+      }
+      if (d < kMaxMeshDetail) {
+        EXPECT_GT(stray(pixels, d + 1), tolerance);
+      }
+      last = d;
+    }
+  }
+  // Huge on screen: full detail, even when more error is allowed; a few pixels: the coarsest.
+  EXPECT_EQ(MeshDetailFor(4000), 0);
+  EXPECT_EQ(MeshDetailFor(5), kMaxMeshDetail);
+  EXPECT_GE(MeshDetailFor(150, 1.5f), MeshDetailFor(150, kMeshTolerance));
 }
 
 TEST(Frontend, SoftwareRenderersAreKnownByName) {
