@@ -96,14 +96,18 @@ void Cylinder(MeshData& m, int segments) {
 }
 
 // A capsule in the unit box: caps of height `capHalf` (unit units) above and below a straight
-// middle. capHalf 0.5 with no middle is a sphere.
+// middle. capHalf 0.5 with no middle is a sphere. No triangle is left with no area (a software
+// renderer sets each one up): the bands at the poles are fans, a sphere has one equator ring.
 void Capsule(MeshData& m, float capHalf, int segments, int ringsPerHalf) {
   float offset = 0.5f - capHalf;
+  const bool middle = offset > 0;
   auto first = static_cast<uint32_t>(m.vertices.size());
-  const int rings = 2 * (ringsPerHalf + 1);  // the two equator rings bound the straight part
+  // Two equator rings bound the straight part; a sphere has one.
+  const int rings = 2 * ringsPerHalf + (middle ? 2 : 1);
   for (int r = 0; r < rings; ++r) {
     bool top = r <= ringsPerHalf;
-    int k = top ? r : r - 1;  // 0..ringsPerHalf on top, ringsPerHalf..2*ringsPerHalf below
+    // 0..ringsPerHalf on top, ringsPerHalf..2*ringsPerHalf below
+    int k = top || !middle ? r : r - 1;
     float theta = Mathf::PI * 0.5f * static_cast<float>(k) / ringsPerHalf;
     float y0 = top ? offset : -offset;
     for (int j = 0; j <= segments; ++j) {
@@ -116,10 +120,15 @@ void Capsule(MeshData& m, float capHalf, int segments, int ringsPerHalf) {
     }
   }
   const uint32_t stride = segments + 1;
-  for (uint32_t r = 0; r + 1 < static_cast<uint32_t>(rings); ++r)
+  const auto last = static_cast<uint32_t>(rings - 1);
+  for (uint32_t r = 0; r < last; ++r)
     for (uint32_t j = 0; j < static_cast<uint32_t>(segments); ++j) {
       uint32_t a = first + r * stride + j, b = a + stride, c = b + 1, d = a + 1;
-      for (uint32_t i : {a, b, c, a, c, d}) m.indices.push_back(i);
+      // Ring 0 and the last ring are the poles: a and d, or b and c, are the same point there.
+      if (r + 1 < last)
+        for (uint32_t i : {a, b, c}) m.indices.push_back(i);
+      if (r > 0)
+        for (uint32_t i : {a, c, d}) m.indices.push_back(i);
     }
 }
 }  // namespace

@@ -38,15 +38,20 @@ TEST(PrimitiveMesh, ClosedConvexShapesFaceOutwardInsideTheUnitBox) {
       // All of them are convex: every face points away from the middle.
       Vector3 middle = t == PrimitiveType::Plane ? Vector3{0, -1, 0} : Vector3{0, 0, 0};
       if (t == PrimitiveType::Wedge) middle = {0, -0.2f, 0.2f};  // inside the ramp's body
-      int inward = 0;
+      // And none is without area (at a pole, or a sphere's equator): each costs its setup.
+      int inward = 0, flat = 0;
       for (size_t i = 0; i < m.indices.size(); i += 3) {
         Vector3 a = Pos(m, m.indices[i]), b = Pos(m, m.indices[i + 1]),
                 c = Pos(m, m.indices[i + 2]);
         Vector3 n = Vector3::Cross(b - a, c - a);
-        if (n.sqrMagnitude() < 1e-12f) continue;  // pole slivers
+        if (n.sqrMagnitude() < 1e-12f) {
+          ++flat;
+          continue;
+        }
         if (Vector3::Dot(n, (a + b + c) / 3 - middle) < 0) ++inward;
       }
       EXPECT_EQ(inward, 0) << static_cast<int>(t);
+      EXPECT_EQ(flat, 0) << static_cast<int>(t);
     }
 }
 
