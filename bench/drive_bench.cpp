@@ -541,13 +541,11 @@ double TimedDrive(const Track& track, const VehicleSpec& spec, float levelTime, 
                   btTransform& end) {
   TrackRun game(track, spec);
   game.Step();  // bodies built
-  steps = 0;
+  const int64_t firstFrame = game.engine().time().frameCount;
   auto t0 = std::chrono::steady_clock::now();
-  while (game.time() < levelTime && !game.finished() && !game.failed() && CarBody(game)) {
-    game.Step();
-    ++steps;
-  }
+  game.RunUntilDone(levelTime);
   const double wall = Seconds(std::chrono::steady_clock::now() - t0);
+  steps = static_cast<size_t>(game.engine().time().frameCount - firstFrame);
   if (const btRigidBody* b = CarBody(game)) end = b->getWorldTransform();
   return wall;
 }

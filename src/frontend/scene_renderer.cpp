@@ -511,6 +511,7 @@ struct SceneRenderer::Impl {
   StreamBuffer sprites;
   StreamBuffer skyBuffer;  // this camera's sky cells
   SkyCells skyCells;
+  std::vector<Vector2> skyVertices;             // both kinds of cells, for one upload
   std::vector<std::vector<Vector2>> skyCovers;  // opaque planes on screen, in pixels
   GLuint shapeInstances = 0;                    // this camera pass's shapes
   GLuint casterInstances = 0;                   // this frame's shadow casters
@@ -1100,7 +1101,8 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       if (!smooth.empty() || !exact.empty()) {
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        std::vector<Vector2> cells(smooth);
+        std::vector<Vector2>& cells = d.skyVertices;  // kept: no allocation a frame
+        cells.assign(smooth.begin(), smooth.end());
         cells.insert(cells.end(), exact.begin(), exact.end());
         d.skyBuffer.Upload(cells.data(), cells.size() * sizeof(Vector2));
         glEnable(GL_DEPTH_CLAMP);  // the sky sits exactly on the far plane

@@ -80,7 +80,7 @@ void Engine::Tick(float unscaledDt) {
 
   // 1. posted work, input
   mainThread_.Drain();
-  RunStage(0, [&](EngineSystem& s) { s.BeforeFrame(*this); });
+  RunStage(EngineSystem::kBeforeFrame, [&](EngineSystem& s) { s.BeforeFrame(*this); });
   // Components made since the last frame start before the fixed steps, so that their first
   // FixedUpdate (and the physics step after it) finds their Start done.
   RunStarts();
@@ -98,7 +98,7 @@ void Engine::Tick(float unscaledDt) {
   ResumeRoutines(false);
   RunInvokes();
   // 5. tweens
-  RunStage(2, [&](EngineSystem& s) { s.Animate(*this); });
+  RunStage(EngineSystem::kAnimate, [&](EngineSystem& s) { s.Animate(*this); });
   // 6. LateUpdate
   lateUpdateList_.ForEach([](Component* c) {
     if (!c->started_) return;
@@ -106,7 +106,7 @@ void Engine::Tick(float unscaledDt) {
     if (c->unusedHooks_ & Component::kLateUpdateBit) c->engine().lateUpdateList_.Remove(c);
   });
   // 7. drawing
-  RunStage(3, [&](EngineSystem& s) { s.Draw(*this); });
+  RunStage(EngineSystem::kDraw, [&](EngineSystem& s) { s.Draw(*this); });
   // 8. end of frame
   ResumeRoutines(true);
   DestroyDue(false);
@@ -137,7 +137,8 @@ void Engine::RunFixedSteps() {
       c->FixedUpdate();
       if (c->unusedHooks_ & Component::kFixedUpdateBit) c->engine().fixedUpdateList_.Remove(c);
     });
-    RunStage(1, [&](EngineSystem& s) { s.FixedStep(*this, t.fixedDeltaTime); });
+    RunStage(EngineSystem::kFixedStep,
+             [&](EngineSystem& s) { s.FixedStep(*this, t.fixedDeltaTime); });
     t.inFixedTimeStep = false;
   }
   if (guard > 64) fixedAccumulator_ = 0;  // a tiny fixedDeltaTime: drop the backlog, never spiral

@@ -36,17 +36,20 @@ class Application;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  // The frame's stages a system takes part in, in the order they run.
+  enum Stage : unsigned { kBeforeFrame, kFixedStep, kAnimate, kDraw, kStageCount };
   // The frame's hooks. Left alone, one says so the first time it runs, and the engine calls it
   // no more: most systems use one or two of them, and this runs every frame.
-  virtual void BeforeFrame(Engine&) { unusedStages_ |= 1u << 0; }              // step 1
-  virtual void FixedStep(Engine&, float /*dt*/) { unusedStages_ |= 1u << 1; }  // step 2
-  virtual void Animate(Engine&) { unusedStages_ |= 1u << 2; }                  // step 5
-  virtual void Draw(Engine&) { unusedStages_ |= 1u << 3; }                     // step 7
+  virtual void BeforeFrame(Engine&) { Unused(kBeforeFrame); }            // step 1
+  virtual void FixedStep(Engine&, float /*dt*/) { Unused(kFixedStep); }  // step 2
+  virtual void Animate(Engine&) { Unused(kAnimate); }                    // step 5
+  virtual void Draw(Engine&) { Unused(kDraw); }                          // step 7
   virtual void OnObjectDestroyed(GameObject&) {}    // before the object is freed
   virtual void OnComponentDestroyed(Component&) {}  // before the component is freed
 
  private:
   friend class Engine;
+  void Unused(Stage stage) { unusedStages_ |= 1u << stage; }
   unsigned unusedStages_ = 0;
 };
 
@@ -214,11 +217,11 @@ class Engine {
     size_t n = systems_.size();
     for (size_t i = 0; i < n; ++i) f(*systems_[i].second);
   }
-  // One of the frame's stages (0 BeforeFrame, 1 FixedStep, 2 Animate, 3 Draw), by index as
-  // above, over the systems that use it; those that turn out not to leave it afterwards.
+  // One of the frame's stages, by index as above, over the systems that use it; those that turn
+  // out not to leave it afterwards.
   template <class F>
-  void RunStage(int stage, F&& f) {
-    std::vector<EngineSystem*>& list = stageSystems_[static_cast<size_t>(stage)];
+  void RunStage(EngineSystem::Stage stage, F&& f) {
+    std::vector<EngineSystem*>& list = stageSystems_[stage];
     const unsigned bit = 1u << stage;
     bool unused = false;
     size_t n = list.size();
@@ -248,7 +251,8 @@ class Engine {
     return &key;
   }
   std::vector<std::pair<const void*, std::unique_ptr<EngineSystem>>> systems_;
-  std::array<std::vector<EngineSystem*>, 4> stageSystems_;  // of systems_, in the same order
+  std::array<std::vector<EngineSystem*>, EngineSystem::kStageCount>
+      stageSystems_;  // of systems_, in the same order
   HookList updateList_{0}, lateUpdateList_{1}, fixedUpdateList_{2};
   std::vector<Component*> startQueue_;
   std::vector<std::unique_ptr<RoutineTask>> tasks_;

@@ -202,9 +202,8 @@ struct PhysicsSystem::Impl {
   // other visuals) hold nothing of the physics, and the map's lookup is the costliest part of
   // following them. An object joining the map leaves it (Mark).
   std::array<const GameObject*, 64> notPhysics{};
-  static size_t NotPhysicsSlot(const GameObject* g) {
-    return (reinterpret_cast<uintptr_t>(g) >> 4) & 63;
-  }
+  // Where an address goes in those small by-address tables (this one and the chain memo).
+  static size_t AddressSlot(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 4) & 63; }
   void Mark(const GameObject& g);
   bool IsPhysicsObject(const GameObject* g);
   bool structureDirty = true;               // something must be built before the next use

@@ -230,11 +230,11 @@ void PhysicsSystem::Impl::Unregister(Collider& c) {
 
 void PhysicsSystem::Impl::Mark(const GameObject& g) {
   ++physicsObjects[&g];
-  if (const GameObject*& slot = notPhysics[NotPhysicsSlot(&g)]; slot == &g) slot = nullptr;
+  if (const GameObject*& slot = notPhysics[AddressSlot(&g)]; slot == &g) slot = nullptr;
 }
 
 bool PhysicsSystem::Impl::IsPhysicsObject(const GameObject* g) {
-  const GameObject*& slot = notPhysics[NotPhysicsSlot(g)];
+  const GameObject*& slot = notPhysics[AddressSlot(g)];
   if (slot == g) return false;
   if (physicsObjects.count(g)) return true;
   slot = g;
@@ -642,7 +642,7 @@ void PhysicsSystem::Impl::Sync() {
   std::array<ChainMemo, 64>& memo = chainMemo;
   if (!checking.empty()) memo.fill({});
   auto chainStamp = [&memo](const GameObject* parent) {
-    ChainMemo& m = memo[(reinterpret_cast<uintptr_t>(parent) >> 4) & 63];
+    ChainMemo& m = memo[AddressSlot(parent)];
     if (m.parent == parent && parent) return m.stamp;
     uint64_t stamp = 1469598103934665603ull;
     for (const GameObject* g = parent; g; g = g->parent())
