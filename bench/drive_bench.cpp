@@ -620,7 +620,8 @@ void BM_DriveTrack(benchmark::State& state, const BenchLevel& level) {
   state.counters["objects_removed"] = static_cast<double>(gone);
 }
 
-// One benchmark per track of the catalog, named after its file.
+// One benchmark per track of the catalog, named after its file. Its figures are the median of
+// eleven drives: on a shared host one drive's ratio can stray by a tenth or more.
 int RegisterTracks() {
   CatalogLoad load = LoadCatalog(kAssets / "catalog.json");
   if (!load.catalog) return 0;
@@ -633,7 +634,7 @@ int RegisterTracks() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(1)
-          ->Repetitions(5)
+          ->Repetitions(11)
           ->ReportAggregatesOnly(true);
       ++n;
     }

@@ -36,14 +36,17 @@ struct Frontend::Impl {
   bool inWindow = false;      // the last frame is only in the window's back buffer
   bool shown = false;         // ... and has been swapped out of it since
   int width = 0, height = 0;  // of the last frame
+  bool software = false;      // a software renderer, drawn with the lighter settings
 };
 
 Frontend::Frontend(Engine& engine, std::unique_ptr<Window> window, std::unique_ptr<Impl> impl,
                    const FrontendOptions& options)
-    : engine_(engine), window_(std::move(window)), impl_(std::move(impl)), options_(options) {
-  renderScale_ =
-      options.renderScale > 0 ? std::clamp(options.renderScale, kMinRenderScale, 1.0f) : 1;
-}
+    : engine_(engine),
+      window_(std::move(window)),
+      impl_(std::move(impl)),
+      options_(options),
+      sceneScale_(options.renderScale > 0 ? options.renderScale : 1,
+                  options.renderScale <= 0 && impl_->software) {}
 
 Frontend::~Frontend() {
   audio_.reset();  // its device goes before SDL does
@@ -63,7 +66,8 @@ Frontend* Frontend::Attach(Engine& engine, std::unique_ptr<Window> window,
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   impl->samples = options.msaaSamples > 1 ? std::min(options.msaaSamples, maxSamples) : 0;
   if (impl->samples < 2) impl->samples = 0;
-  if (options.lighterOnSoftware && IsSoftwareRenderer(window->glRenderer())) {
+  impl->software = options.lighterOnSoftware && IsSoftwareRenderer(window->glRenderer());
+  if (impl->software) {
     impl->samples = 0;
     impl->scene.shadowMapSize = 1024;
     impl->scene.softShadows = false;
@@ -135,9 +139,9 @@ void Frontend::Draw(Engine& engine) {
     spdlog::warn("frontend: no anti-aliasing ({})", error);
     d.samples = 0;
   }
-  int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * renderScale_)));
-  int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * renderScale_)));
-  bool scaled = renderScale_ < 0.999f && d.scaled.Resize(sw, sh, 0, error);
+  int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * sceneScale_.scale())));
+  int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * sceneScale_.scale())));
+  bool scaled = sceneScale_.scale() < 0.999f && d.scaled.Resize(sw, sh, 0, error);
   // Unless it is anti-aliased, the frame is drawn in the window itself: the scene straight in
   // (with the window's depth buffer) or stretched in from its smaller target, then the UI. A
   // full-screen copy less a frame, a software renderer's most expensive draw after the scene.
@@ -250,25 +254,11 @@ void Frontend::Present() {
   lastPresent_ = now;
 }
 
-// Half a second of frames at a time: a frame budget missed by a tenth lowers the scale a step,
-// one kept with a third to spare raises it again.
 void Frontend::AdaptRenderScale(double busySeconds) {
-  busySum_ += busySeconds;
-  if (++busyFrames_ < 30) return;
-  double mean = busySum_ / busyFrames_;
-  busySum_ = 0;
-  busyFrames_ = 0;
   int target = engine_.application().targetFrameRate;
   double fps = target > 0 ? target : (window_->refreshRate() > 0 ? window_->refreshRate() : 60);
-  double budget = 1.0 / fps;
-  float before = renderScale_;
-  if (mean > budget * 1.1)
-    renderScale_ = std::max(kMinRenderScale, renderScale_ - 0.1f);
-  else if (mean < budget * 0.66)
-    renderScale_ = std::min(1.0f, renderScale_ + 0.05f);
-  if (renderScale_ != before)
-    spdlog::debug("frontend: scene at {:.0f}% ({:.1f} ms a frame)", renderScale_ * 100,
-                  mean * 1000);
+  if (sceneScale_.AddFrame(busySeconds, 1.0 / fps))
+    spdlog::debug("frontend: scene at {:.0f}%", sceneScale_.scale() * 100);
 }
 
 // ---- switches and pictures ---------------------------------------------------------------------

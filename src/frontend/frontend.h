@@ -25,6 +25,7 @@
 #include <string>
 
 #include "frontend/frame_stats.h"
+#include "frontend/scene_scale.h"
 #include "frontend/screenshot.h"
 #include "frontend/window.h"
 #include "platform/core/engine.h"
@@ -37,7 +38,8 @@ struct FrontendOptions {
   bool paceFrames = true;  // Present sleeps to the target frame rate (benchmarks turn it off)
   // The 3D scene's resolution relative to the window (the UI is always drawn sharp). 0 adapts
   // it between kMinRenderScale and 1 to hold the frame rate, which is what keeps a software
-  // renderer playable; anti-aliasing is off while the scale is below 1.
+  // renderer playable (there it is one or the other: see SceneScale); anti-aliasing is off
+  // while the scale is below 1.
   float renderScale = 1;
   // Software renderers (Mesa's llvmpipe) draw without anti-aliasing, with a smaller shadow map,
   // one shadow tap a pixel, the main light per vertex and a shadow region that lags the camera
@@ -46,8 +48,6 @@ struct FrontendOptions {
 };
 
 bool IsSoftwareRenderer(const std::string& glRenderer);  // llvmpipe, softpipe, SwiftShader
-
-inline constexpr float kMinRenderScale = 0.5f;
 
 // What the audio engineer plugs in: the device and the mixer behind it.
 class AudioDevice {
@@ -85,8 +85,8 @@ class Frontend : public EngineSystem {
   // ---- switches --------------------------------------------------------------------------------
   bool shadows() const;
   void SetShadows(bool on);
-  bool showStats = false;                             // F3: frame time, draw calls, shapes
-  float renderScale() const { return renderScale_; }  // the scene's, this frame
+  bool showStats = false;                                    // F3: frame time, draw calls, shapes
+  float renderScale() const { return sceneScale_.scale(); }  // the scene's, this frame
 
   // ---- the picture -----------------------------------------------------------------------------
   PixelImage ReadFrame() const;  // the last frame drawn; empty before the first or once shown
@@ -111,9 +111,7 @@ class Frontend : public EngineSystem {
   FrameTimes frameTimes_;
   std::chrono::steady_clock::time_point lastPresent_{};
   std::chrono::steady_clock::time_point nextFrame_{};
-  float renderScale_ = 1;
-  double busySum_ = 0;  // frame time without the pacing sleep, over the frames since a change
-  int busyFrames_ = 0;
+  SceneScale sceneScale_;
   std::unique_ptr<AudioDevice> audio_;  // last: closed first
 };
 
