@@ -94,6 +94,7 @@ void Autopilot::Drive(const std::vector<DrivingPoint>& line, const Transform* tr
   driving_ = line_.size() >= 2;
   located_ = false;
   leaving_ = false;
+  held_ = false;
   pieceHint_ = progressHint_ = windowHint_ = 0;
   progress_ = offset_ = target_ = 0;
 }
@@ -254,6 +255,14 @@ void Autopilot::BeforeFrame(Engine& engine) {
   if (!driving_) return;
   VehicleController* car = Vehicles(engine).playerVehicle();
   if (!car) return;
-  last_ = Decide(*car);
+  // A decision every other frame (30 a second), held in between as a player's hands hold the
+  // keys: a decision is most of the autopilot's work, and a frame later is well inside what a
+  // player takes to react. Where the car is on the line is followed every frame.
+  if (held_) {
+    Locate(car->transform().position());
+  } else {
+    last_ = Decide(*car);
+  }
+  held_ = !held_;
   DriveControls(engine).input = last_;
 }

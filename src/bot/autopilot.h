@@ -14,6 +14,8 @@
 // respawn); in the air it holds the nose along the flight with the throttle and brake (the car's
 // air control) and keeps the wheels straight.
 // The seed shifts the car a little to one side of the line and back, the same way every run.
+// It decides every other frame and holds its inputs in between; its place on the line (progress,
+// offset) is kept up every frame.
 
 #include <cstdint>
 #include <vector>
@@ -95,6 +97,7 @@ class Autopilot : public EngineSystem {
   float progress_ = 0, offset_ = 0, target_ = 0;
   float phase1_ = 0, phase2_ = 0;  // of the wander, from the seed
   DriveInput last_;
+  bool held_ = false;  // this frame keeps the last decision
 };
 
 Autopilot& Autopilots(Engine& engine);  // the engine's autopilot, added on first use

@@ -170,6 +170,20 @@ TEST(AutopilotInputs, GoThroughThePlayersControls) {
   EXPECT_EQ(DriveControls(run.engine()).input.throttle, 0);
 }
 
+// It decides every other frame, but where the car is on the line is news on every one.
+TEST(AutopilotProgress, FollowsTheCarOnEveryFrame) {
+  TrackLoad load = LoadTrack(kAssets / "levels/gt_stunt_01.json");
+  ASSERT_TRUE(load.track);
+  TrackRun run(*load.track, StarterCar());
+  while (run.car()->speed() < 40 && run.time() < 20) run.Step();
+  ASSERT_GE(run.car()->speed(), 40);
+  for (int i = 0; i < 10; ++i) {
+    const float before = run.pilot().progress();
+    run.Step();
+    EXPECT_GT(run.pilot().progress(), before + 0.1f) << "frame " << i;
+  }
+}
+
 // A car put back at an earlier checkpoint (a respawn) is found there and driven on to the end.
 TEST(AutopilotRespawn, PicksTheLineUpAgainAfterTheCarIsMovedBack) {
   TrackLoad load = LoadTrack(kAssets / "levels/gt_stunt_03.json");
