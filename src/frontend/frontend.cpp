@@ -139,9 +139,10 @@ void Frontend::Draw(Engine& engine) {
     spdlog::warn("frontend: no anti-aliasing ({})", error);
     d.samples = 0;
   }
-  int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * sceneScale_.scale())));
-  int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * sceneScale_.scale())));
-  bool scaled = sceneScale_.scale() < 0.999f && d.scaled.Resize(sw, sh, 0, error);
+  const float scale = sceneScale_.scale();
+  int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+  int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+  bool scaled = scale < 0.999f && d.scaled.Resize(sw, sh, 0, error);
   // Unless it is anti-aliased, the frame is drawn in the window itself: the scene straight in
   // (with the window's depth buffer) or stretched in from its smaller target, then the UI. A
   // full-screen copy less a frame, a software renderer's most expensive draw after the scene.
