@@ -1,6 +1,7 @@
 #include "frontend/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -1085,10 +1086,9 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       for (size_t i = 0; i < visible.size(); ++i) {
         const DrawItem& it = *visible[i].item;
         if (entries[i].blended || it.renderer->primitive != PrimitiveType::Plane) continue;
-        std::vector<Vector3> corners;
-        for (Vector3 c : {Vector3{-0.5f, 0, -0.5f}, Vector3{0.5f, 0, -0.5f}, Vector3{0.5f, 0, 0.5f},
-                          Vector3{-0.5f, 0, 0.5f}})
-          corners.push_back(it.model.MultiplyPoint(c));
+        const std::array<Vector3, 4> corners = {
+            it.model.MultiplyPoint({-0.5f, 0, -0.5f}), it.model.MultiplyPoint({0.5f, 0, -0.5f}),
+            it.model.MultiplyPoint({0.5f, 0, 0.5f}), it.model.MultiplyPoint({-0.5f, 0, 0.5f})};
         std::vector<Vector2> poly = ProjectConvex(viewProj, corners, vw, vh);
         if (!poly.empty()) d.skyCovers.push_back(std::move(poly));
       }

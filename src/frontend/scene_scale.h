@@ -21,7 +21,6 @@ class SceneScale {
   bool AddFrame(double busySeconds, double budgetSeconds);
 
   float scale() const { return scale_; }
-  bool coarse() const { return coarse_; }
 
  private:
   float scale_;

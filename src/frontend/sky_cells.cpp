@@ -43,7 +43,7 @@ float Elevation(const Matrix4x4& invViewRotProj, float x, float y) {
 
 }  // namespace
 
-std::vector<Vector2> ProjectConvex(const Matrix4x4& viewProj, const std::vector<Vector3>& corners,
+std::vector<Vector2> ProjectConvex(const Matrix4x4& viewProj, std::span<const Vector3> corners,
                                    int width, int height) {
   std::vector<Vector4> clip;
   for (const Vector3& c : corners) clip.push_back(Transform(viewProj, {c.x, c.y, c.z, 1}));

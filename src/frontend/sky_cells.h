@@ -6,13 +6,14 @@
 // others, except near the horizon, where it bends too sharply to interpolate and is worked out
 // per pixel.
 
+#include <span>
 #include <vector>
 
 #include "platform/core/math.h"
 
 // The part of a flat convex polygon (world corners, in order) inside the near and far planes of
 // `viewProj`, in the viewport's pixels (origin bottom-left). Empty when none of it is.
-std::vector<Vector2> ProjectConvex(const Matrix4x4& viewProj, const std::vector<Vector3>& corners,
+std::vector<Vector2> ProjectConvex(const Matrix4x4& viewProj, std::span<const Vector3> corners,
                                    int width, int height);
 
 // Whether the rectangle [x0, x1] x [y0, y1] (pixels) lies inside the convex polygon with
