@@ -95,7 +95,42 @@ void BuildScene(Engine& engine) {
   }
 }
 
-void BM_WindowedFrame(benchmark::State& state) {
+// A car on its way through the scene, the camera behind it: what moves in a level frame.
+struct Drive {
+  Transform* car = nullptr;
+  Transform* camera = nullptr;
+  float z = -12;
+
+  explicit Drive(Engine& engine) {
+    GameObject* body = engine.CreateObject("Car");
+    auto* r = body->AddComponent<MeshRenderer>();
+    r->primitive = PrimitiveType::Box;
+    r->size = {1.8f, 0.8f, 4};
+    r->SetSharedMaterial(MakeMaterial("paint", {0.9f, 0.1f, 0.1f, 1}));
+    for (int i = 0; i < 4; ++i) {
+      GameObject* wheel = engine.CreateObject("Wheel");
+      wheel->transform().SetParent(&body->transform(), false);
+      wheel->transform().SetLocalPosition({i % 2 ? 0.9f : -0.9f, -0.3f, i < 2 ? 1.3f : -1.3f});
+      wheel->transform().SetLocalEulerAngles({0, 0, 90});
+      auto* w = wheel->AddComponent<MeshRenderer>();
+      w->primitive = PrimitiveType::Cylinder;
+      w->size = {0.7f, 0.3f, 0.7f};
+      w->SetSharedMaterial(MakeMaterial("tyre", {0.1f, 0.1f, 0.1f, 1}));
+    }
+    car = &body->transform();
+    camera = &engine.FindWithTag("MainCamera")->transform();
+    Step(0);
+  }
+  // Between two columns of shapes at 20 m/s.
+  void Step(float dt) {
+    z += 20 * dt;
+    car->SetPosition({2, 0.7f, z});
+    camera->SetPosition({2, 3.5f, z - 8});
+    camera->LookAt({2, 1, z + 6});
+  }
+};
+
+void RunFrames(benchmark::State& state, bool driving) {
   std::string why;
   if (!std::getenv("DISPLAY") && !privateDisplay) privateDisplay = XvfbDisplay::Start(why);
   WindowOptions wo;
@@ -118,13 +153,16 @@ void BM_WindowedFrame(benchmark::State& state) {
     return;
   }
   BuildScene(engine);
+  std::unique_ptr<Drive> drive = driving ? std::make_unique<Drive>(engine) : nullptr;
   for (int i = 0; i < 5; ++i) {  // shaders, meshes and glyphs made; particles under way
+    if (drive) drive->Step(1.0f / 60);
     engine.Tick(1.0f / 60);
     frontend->Present();
   }
   std::vector<double> ms;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
+    if (drive) drive->Step(1.0f / 60);
     engine.Tick(1.0f / 60);
     frontend->Present();
     glFinish();
@@ -142,9 +180,19 @@ void BM_WindowedFrame(benchmark::State& state) {
   state.counters["triangles"] = frontend->lastStats().triangles;
   state.counters["scale_pct"] = static_cast<double>(state.range(2));
 }
+void BM_WindowedFrame(benchmark::State& state) {
+  RunFrames(state, false);
+}
+void BM_DrivingFrame(benchmark::State& state) {
+  RunFrames(state, true);
+}
+
 // Arguments: shadows on/off, MSAA samples, the scene's resolution in percent of the window. The
 // first is the full picture; the game lowers the scene's resolution (to 50 % at most) when a
-// software renderer cannot hold the frame rate, the last two rows are that case.
+// software renderer cannot hold the frame rate, the last two rows are that case. The still
+// scene's frames are all alike; in the driving one a car moves through it with the camera
+// behind, so its shadow is drawn each frame and the shadowed region moves after it.
+BENCHMARK(BM_DrivingFrame)->Args({1, 4, 100})->Iterations(120)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowedFrame)
     ->Args({1, 4, 100})
     ->Args({0, 0, 100})

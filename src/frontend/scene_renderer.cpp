@@ -681,22 +681,25 @@ struct SceneRenderer::Impl {
     casters.clear();
     float texelsPerMetre = static_cast<float>(size) / (2 * radius);
     for (const DrawItem& it : items) {
-      if (!it.renderer->castShadows || !BoxInFrustum(planes, it.bmin, it.bmax)) continue;
+      if (!it.renderer->castShadows) continue;
       MaterialPtr m = it.renderer->sharedMaterial(0);
       if (m && m->color.a < 0.5f) continue;  // glass and ghosts cast none
       casterItems.push_back(&it);
       // A shadow needs less detail than the shape, and as few segments as its size in the map
       // needs: a software renderer pays for every small triangle it sets up.
       float texels = Vector3::Distance(it.bmin, it.bmax) * texelsPerMetre;
-      casters.push_back({it.renderer, it.mesh[std::max(2, MeshDetailFor(texels))], it.model});
+      casters.push_back({it.renderer, it.mesh[std::max(2, MeshDetailFor(texels))], it.model,
+                         BoxInFrustum(planes, it.bmin, it.bmax)});
     }
+    shadowCache.regionsHold = slack > 0;
     ShadowPlan plan = shadowCache.Plan(region, casters);
     if (plan.draw != ShadowDraw::Direct && !cachedMap.Resize(size, error)) {
       shadowCache.Drop();
       plan.draw = ShadowDraw::Direct;
       plan.cached.clear();
       plan.moving.clear();
-      for (size_t i = 0; i < casters.size(); ++i) plan.moving.push_back(i);
+      for (size_t i = 0; i < casters.size(); ++i)
+        if (casters[i].inView) plan.moving.push_back(i);
     }
 
     depth.Use();

@@ -47,28 +47,27 @@ ShadowPlan ShadowCache::Plan(const ShadowRegion& region, const std::vector<Shado
   size_t unchanged = 0;
   for (const ShadowCaster& c : casters) {
     auto it = cache_.find(c.id);
-    if (it != cache_.end() && Same(it->second, c)) ++unchanged;
+    if (c.inView && it != cache_.end() && Same(it->second, c)) ++unchanged;
   }
   if (unchanged != cache_.size()) cache_.clear();
 
   auto settled = [&](const ShadowCaster& c) { return seen_[c.id].stillFrames >= kSettleFrames; };
   bool newlySettled = false;
   for (const ShadowCaster& c : casters)
-    if (settled(c) && !cache_.count(c.id)) newlySettled = true;
+    if (c.inView && settled(c) && !cache_.count(c.id)) newlySettled = true;
 
   ShadowPlan plan;
   if (!cache_.empty() && !newlySettled) {
     plan.draw = ShadowDraw::Reuse;
     for (size_t i = 0; i < casters.size(); ++i)
-      if (!cache_.count(casters[i].id)) plan.moving.push_back(i);
+      if (casters[i].inView && !cache_.count(casters[i].id)) plan.moving.push_back(i);
     return plan;
   }
-  // A view that changed since the last frame is likely to change again: caching it would only
-  // add a copy.
-  if (newlySettled && regionFrames_ >= 1) {
+  if (newlySettled && (regionsHold || regionFrames_ >= 1)) {
     plan.draw = ShadowDraw::Rebuild;
     cache_.clear();
     for (size_t i = 0; i < casters.size(); ++i) {
+      if (!casters[i].inView) continue;
       if (settled(casters[i])) {
         plan.cached.push_back(i);
         cache_[casters[i].id] = seen_[casters[i].id];
@@ -80,6 +79,7 @@ ShadowPlan ShadowCache::Plan(const ShadowRegion& region, const std::vector<Shado
   }
   plan.draw = ShadowDraw::Direct;
   cache_.clear();
-  for (size_t i = 0; i < casters.size(); ++i) plan.moving.push_back(i);
+  for (size_t i = 0; i < casters.size(); ++i)
+    if (casters[i].inView) plan.moving.push_back(i);
   return plan;
 }

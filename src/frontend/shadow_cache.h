@@ -24,11 +24,14 @@ struct ShadowRegion {
 // wanted one, widened the same way. Slack 0 always takes the wanted region as it is.
 ShadowRegion HoldShadowRegion(const ShadowRegion& held, const ShadowRegion& wanted, float slack);
 
-// One shape in the light's view this frame.
+// One shape that casts a shadow this frame. Those outside the light's view are not drawn, but
+// are followed all the same: one that has kept still out there is ready for the cache as soon
+// as the view takes it in.
 struct ShadowCaster {
   const void* id = nullptr;    // the renderer: the same one frame to frame
   const void* mesh = nullptr;  // the mesh it is drawn with
   Matrix4x4 model;             // where it is
+  bool inView = true;          // inside the light's view of the region
 };
 
 enum class ShadowDraw {
@@ -40,7 +43,7 @@ enum class ShadowDraw {
 struct ShadowPlan {
   ShadowDraw draw = ShadowDraw::Direct;
   std::vector<size_t> cached;  // caster indices to draw into the cache (Rebuild only)
-  std::vector<size_t> moving;  // caster indices to draw into the live map (all of them: Direct)
+  std::vector<size_t> moving;  // caster indices to draw into the live map (all in view: Direct)
 };
 
 class ShadowCache {
@@ -48,6 +51,11 @@ class ShadowCache {
   // A caster this many frames still is worth caching. More than one, so a shape that moves on
   // every other frame (physics steps slower than frames) does not rebuild the cache each time.
   static constexpr int kSettleFrames = 4;
+
+  // Whether a region, once taken, is held for a while (the renderer lets it lag the camera).
+  // Then a new region is cached at once; otherwise it is likely to change again next frame and
+  // caching it would only add a copy.
+  bool regionsHold = false;
 
   // This frame's plan for the casters in the light's view of `region`.
   ShadowPlan Plan(const ShadowRegion& region, const std::vector<ShadowCaster>& casters);

@@ -128,6 +128,37 @@ TEST_F(FrontendTest, AShadowFollowsABoxThatMovesAfterStandingStill) {
   EXPECT_NEAR(Luma(At(settled, sx, sy)), Luma(At(moved, sx, sy)), 4);
 }
 
+// A shape that moves on every frame is drawn over the cached map's still shapes; where its
+// shadow was on earlier frames is lit again, where it is now stays dark.
+TEST_F(FrontendTest, AShadowThatMovesEveryFrameLeavesNoTrail) {
+  ASSERT_TRUE(Open());
+  Camera* cam = MakeCamera({0, 6, -6}, {0, 0, 0});
+  MakeSun({40, 90, 0});  // the shadow of a 2 m box falls ~2.9 m to its right
+  MakeShape(PrimitiveType::Plane, {0, 0, 0}, {40, 1, 40}, {0.8f, 0.8f, 0.8f, 1});
+  MakeShape(PrimitiveType::Box, {-4, 1, 4}, {1, 2, 1}, {0.2f, 0.2f, 0.9f, 1});  // keeps still
+  MeshRenderer* car = MakeShape(PrimitiveType::Box, {-3, 1, 0}, {1, 2, 1}, {0.9f, 0.1f, 0.1f, 1});
+  float x = -3;
+  for (int f = 0; f < 20; ++f, x += 0.25f) {  // the still shapes are cached within these
+    car->transform().SetPosition({x, 1, 0});
+    engine.RunFrames(1);
+  }
+  PixelImage on = frontend->ReadFrame();
+  frontend->SetShadows(false);
+  engine.RunFrames(1);
+  PixelImage off = frontend->ReadFrame();
+
+  auto luma = [&](const PixelImage& img, float at) {
+    Vector3 p = cam->WorldToScreenPoint({at, 0, 0});
+    return Luma(At(img, static_cast<int>(p.x), static_cast<int>(p.y)));
+  };
+  for (float was : {-1.6f, -0.5f, 0.6f}) {  // shadows of the car at -3, -2 and -1
+    SCOPED_TRACE(was);
+    EXPECT_NEAR(luma(on, was), luma(off, was), 4) << "an earlier frame's shadow stayed";
+  }
+  float now = x - 0.25f + 2;  // in the shadow of the car where it stands
+  EXPECT_LT(luma(on, now), luma(off, now) - 40) << "no shadow where the car is now";
+}
+
 // Shapes that share a mesh are drawn as instances of one draw: each keeps its own place and
 // colour, also with other meshes between them in distance.
 TEST_F(FrontendTest, ShapesDrawnTogetherKeepTheirOwnPlaceAndColour) {

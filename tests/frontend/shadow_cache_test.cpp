@@ -123,6 +123,38 @@ TEST(ShadowCache, DroppingTheMapStartsOver) {
   EXPECT_EQ(p.cached.size(), 2u);
 }
 
+// Where the region lags the camera, it holds for many frames once taken: a new one is cached
+// at once, with the still shapes it takes in from outside the old one among them.
+TEST(ShadowCache, HeldRegionsAreCachedAtOnceWithWhatKeptStillOutsideThem) {
+  const int kCrate = 4;
+  for (bool hold : {false, true}) {
+    SCOPED_TRACE(hold);
+    ShadowCache cache;
+    cache.regionsHold = hold;
+    float carX = 0;
+    ShadowCaster crate = At(kCrate, 60);
+    crate.inView = false;  // beyond the region, still all along
+    ShadowPlan p;
+    for (int f = 0; f <= ShadowCache::kSettleFrames; ++f) {
+      p = cache.Plan(Region(), {At(kTrack, 0), At(kRamp, 5), At(kCar, carX += 1), crate});
+      EXPECT_FALSE(Has(p.cached, 3) || Has(p.moving, 3)) << "a caster out of view is not drawn";
+    }
+    ASSERT_EQ(p.draw, ShadowDraw::Rebuild);
+
+    crate.inView = true;  // the camera went on and the region with it
+    p = cache.Plan(Region(20), {At(kTrack, 0), At(kRamp, 5), At(kCar, carX += 1), crate});
+    if (!hold) {
+      EXPECT_EQ(p.draw, ShadowDraw::Direct) << "a region that follows the camera is not cached";
+      continue;
+    }
+    ASSERT_EQ(p.draw, ShadowDraw::Rebuild);
+    EXPECT_EQ(p.cached, (std::vector<size_t>{0, 1, 3})) << "the crate had kept still";
+    EXPECT_EQ(p.moving, (std::vector<size_t>{2}));
+    p = cache.Plan(Region(20), {At(kTrack, 0), At(kRamp, 5), At(kCar, carX += 1), crate});
+    EXPECT_EQ(p.draw, ShadowDraw::Reuse) << "and the cache holds from the next frame on";
+  }
+}
+
 TEST(ShadowRegionHold, TheRegionHoldsWithinItsSlackAndCoversWhatIsWanted) {
   ShadowRegion wanted = Region();
   ShadowRegion held = HoldShadowRegion({}, wanted, 0.25f);
