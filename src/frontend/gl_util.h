@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -63,6 +64,11 @@ class ShadowTarget {
   GLuint fbo() const { return fbo_; }
   GLuint texture() const { return texture_; }
   int size() const { return size_; }
+  void Swap(ShadowTarget& other) {
+    std::swap(fbo_, other.fbo_);
+    std::swap(texture_, other.texture_);
+    std::swap(size_, other.size_);
+  }
 
  private:
   GLuint fbo_ = 0, texture_ = 0;

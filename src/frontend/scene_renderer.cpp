@@ -503,8 +503,10 @@ struct SceneRenderer::Impl {
   std::map<int, std::unique_ptr<LitVariant>> lit;  // built on first use
   std::set<int> brokenVariants;                    // failed to build; the plain one stands in
   uint64_t passCounter = 0;
-  ShadowTarget shadowMap;  // what the lit shader samples when something moves
-  ShadowTarget cachedMap;  // the casters that keep still
+  ShadowTarget shadowMap;        // what the lit shader samples when something moves
+  ShadowTarget cachedMap;        // the casters that keep still
+  ShadowTarget spareMap;         // where the cache goes when its region moves
+  Matrix4x4 cacheLightViewProj;  // the light's view the cache was drawn from
   ShadowCache shadowCache;
   GLuint shadowTexture = 0;  // this frame's map: one of the two
   std::vector<const DrawItem*> casterItems;
@@ -657,16 +659,28 @@ struct SceneRenderer::Impl {
     Vector3 camPos = cam.transform().position();
     ShadowRegion wanted{lights.dir, camPos + cam.transform().forward() * (reach * 0.5f),
                         reach * 0.6f, size};
-    ShadowRegion region = HoldShadowRegion(shadowCache.region(), wanted, slack);
+    const ShadowRegion had = shadowCache.region();
+    ShadowRegion region = HoldShadowRegion(had, wanted, slack);
     Quaternion rot = Quaternion::LookRotation(
         lights.dir, std::fabs(lights.dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
-    if (!(region == shadowCache.region())) {
+    bool shiftable = false;
+    if (!(region == had)) {
       // Snap the centre to whole texels in light space, so shadow edges do not crawl as the
       // camera moves.
       float texel = 2 * region.radius / static_cast<float>(size);
       Vector3 local = Quaternion::Inverse(rot) * region.center;
       local.x = std::floor(local.x / texel) * texel;
       local.y = std::floor(local.y / texel) * texel;
+      // A region held for a while moves on across the light only, at the depth it had while
+      // that stays within a radius: then the cache moves with it by whole texels.
+      if (slack > 0 && copyImage && had.lightDir == region.lightDir &&
+          had.radius == region.radius && had.size == region.size) {
+        Vector3 before = Quaternion::Inverse(rot) * had.center;
+        if (std::fabs(local.z - before.z) <= region.radius) {
+          local.z = before.z;
+          shiftable = true;
+        }
+      }
       region.center = rot * local;
     }
     float radius = region.radius;
@@ -674,6 +688,15 @@ struct SceneRenderer::Impl {
     Matrix4x4 view = ViewFrom(eye, rot);
     Matrix4x4 proj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.1f, radius * 6);
     lightViewProj = proj * view;
+    int shiftX = 0, shiftY = 0;  // texels of the cache to the new map's first one
+    if (shiftable) {
+      Vector3 was = cacheLightViewProj.MultiplyPoint(region.center);
+      Vector3 now = lightViewProj.MultiplyPoint(region.center);
+      shiftX = static_cast<int>(std::lround(was.x * static_cast<float>(size) * 0.5f));
+      shiftY = static_cast<int>(std::lround(was.y * static_cast<float>(size) * 0.5f));
+      shiftable =
+          std::abs(shiftX) < size && std::abs(shiftY) < size && std::fabs(was.z - now.z) < 1e-5f;
+    }
 
     Vector4 planes[6];
     FrustumPlanes(lightViewProj, planes);
@@ -692,11 +715,16 @@ struct SceneRenderer::Impl {
                          BoxInFrustum(planes, it.bmin, it.bmax)});
     }
     shadowCache.regionsHold = slack > 0;
-    ShadowPlan plan = shadowCache.Plan(region, casters);
-    if (plan.draw != ShadowDraw::Direct && !cachedMap.Resize(size, error)) {
+    ShadowPlan plan = shadowCache.Plan(region, casters, shiftable);
+    // The spare is made with the cache, so the first move does not pay for it.
+    bool mapsReady = plan.draw == ShadowDraw::Direct ||
+                     (cachedMap.Resize(size, error) &&
+                      (!shadowCache.regionsHold || !copyImage || spareMap.Resize(size, error)));
+    if (!mapsReady) {
       shadowCache.Drop();
       plan.draw = ShadowDraw::Direct;
       plan.cached.clear();
+      plan.added.clear();
       plan.moving.clear();
       for (size_t i = 0; i < casters.size(); ++i)
         if (casters[i].inView) plan.moving.push_back(i);
@@ -739,7 +767,9 @@ struct SceneRenderer::Impl {
       glBindFramebuffer(GL_FRAMEBUFFER, cachedMap.fbo());
       glClear(GL_DEPTH_BUFFER_BIT);
       drawCasters(plan.cached);
+      cacheLightViewProj = lightViewProj;
     }
+    if (plan.draw == ShadowDraw::Shift) ShiftCache(plan, shiftX, shiftY, size, drawCasters);
     if (plan.draw == ShadowDraw::Direct) {
       glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo());
       glClear(GL_DEPTH_BUFFER_BIT);
@@ -762,6 +792,37 @@ struct SceneRenderer::Impl {
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowReady = true;
+  }
+
+  // Moves the cached map with its region: what both see is copied across, the strips along
+  // the edges that the move uncovered are drawn anew, with the casters that reach into them.
+  template <class Draw>
+  void ShiftCache(const ShadowPlan& plan, int dx, int dy, int size, Draw& drawCasters) {
+    int width = size - std::abs(dx), height = size - std::abs(dy);
+    glCopyImageSubData(cachedMap.texture(), GL_TEXTURE_2D, 0, std::max(0, dx), std::max(0, dy), 0,
+                       spareMap.texture(), GL_TEXTURE_2D, 0, std::max(0, -dx), std::max(0, -dy), 0,
+                       width, height, 1);
+    cachedMap.Swap(spareMap);
+    glBindFramebuffer(GL_FRAMEBUFFER, cachedMap.fbo());
+    const TexelRect strips[2] = {
+        dx > 0 ? TexelRect{width, 0, size, size} : TexelRect{0, 0, -dx, size},
+        dy > 0 ? TexelRect{0, height, size, size} : TexelRect{0, 0, size, -dy},
+    };
+    glEnable(GL_SCISSOR_TEST);
+    for (const TexelRect& strip : strips) {
+      if (strip.empty()) continue;
+      glScissor(strip.x0, strip.y0, strip.x1 - strip.x0, strip.y1 - strip.y0);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      std::vector<size_t> edge;
+      for (size_t i : plan.cached)
+        if (BoxTexels(lightViewProj, casterItems[i]->bmin, casterItems[i]->bmax, size)
+                .Overlaps(strip))
+          edge.push_back(i);
+      drawCasters(edge);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    drawCasters(plan.added);
+    cacheLightViewProj = lightViewProj;
   }
 
   void GatherSprites(Engine& engine) {

@@ -1,6 +1,7 @@
 #include "frontend/shadow_cache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 ShadowRegion HoldShadowRegion(const ShadowRegion& held, const ShadowRegion& wanted, float slack) {
@@ -10,9 +11,31 @@ ShadowRegion HoldShadowRegion(const ShadowRegion& held, const ShadowRegion& want
   if (slack <= 0) return widened;
   bool sameView =
       held.lightDir == wanted.lightDir && held.size == wanted.size && held.radius == widened.radius;
-  if (sameView && Vector3::Distance(held.center, wanted.center) <= slack * wanted.radius)
-    return held;
+  Vector3 drift = wanted.center - held.center;
+  drift = drift - held.lightDir * Vector3::Dot(drift, held.lightDir);  // across the light
+  if (sameView && drift.magnitude() <= slack * wanted.radius) return held;
   return widened;
+}
+
+TexelRect BoxTexels(const Matrix4x4& lightViewProj, Vector3 bmin, Vector3 bmax, int size) {
+  float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+  for (int corner = 0; corner < 8; ++corner) {
+    Vector3 p{corner & 1 ? bmax.x : bmin.x, corner & 2 ? bmax.y : bmin.y,
+              corner & 4 ? bmax.z : bmin.z};
+    Vector3 ndc = lightViewProj.MultiplyPoint(p);  // orthographic: no divide to speak of
+    float t[2] = {ndc.x, ndc.y};
+    if (!std::isfinite(t[0]) || !std::isfinite(t[1])) return {0, 0, size, size};  // anywhere
+    for (int k = 0; k < 2; ++k) {
+      float texel = (t[k] * 0.5f + 0.5f) * static_cast<float>(size);
+      lo[k] = std::min(lo[k], texel);
+      hi[k] = std::max(hi[k], texel);
+    }
+  }
+  auto clip = [size](float v) {
+    return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(size)));
+  };
+  return {clip(std::floor(lo[0]) - 1), clip(std::floor(lo[1]) - 1), clip(std::ceil(hi[0]) + 1),
+          clip(std::ceil(hi[1]) + 1)};
 }
 
 bool ShadowCache::Same(const Seen& s, const ShadowCaster& c) {
@@ -23,7 +46,8 @@ void ShadowCache::Drop() {
   cache_.clear();
 }
 
-ShadowPlan ShadowCache::Plan(const ShadowRegion& region, const std::vector<ShadowCaster>& casters) {
+ShadowPlan ShadowCache::Plan(const ShadowRegion& region, const std::vector<ShadowCaster>& casters,
+                             bool shiftable) {
   // How long each caster has kept still; a caster not seen last frame starts from nothing.
   std::unordered_map<const void*, Seen> now;
   now.reserve(casters.size());
@@ -34,11 +58,20 @@ ShadowPlan ShadowCache::Plan(const ShadowRegion& region, const std::vector<Shado
   }
   seen_ = std::move(now);
 
+  bool shifted = false;
   if (!hasRegion_ || !(region == region_)) {
+    shifted = shiftable && hasRegion_ && !cache_.empty();
     region_ = region;
     hasRegion_ = true;
     regionFrames_ = 0;
-    cache_.clear();  // drawn from another view
+    if (shifted) {
+      // What the moved region no longer sees has left the map; what is gone stays, and fails
+      // the check below.
+      for (const ShadowCaster& c : casters)
+        if (!c.inView) cache_.erase(c.id);
+    } else {
+      cache_.clear();  // drawn from another view
+    }
   } else {
     ++regionFrames_;
   }
@@ -57,6 +90,22 @@ ShadowPlan ShadowCache::Plan(const ShadowRegion& region, const std::vector<Shado
     if (c.inView && settled(c) && !cache_.count(c.id)) newlySettled = true;
 
   ShadowPlan plan;
+  if (shifted && !cache_.empty()) {
+    plan.draw = ShadowDraw::Shift;
+    for (size_t i = 0; i < casters.size(); ++i) {
+      const ShadowCaster& c = casters[i];
+      if (!c.inView) continue;
+      if (cache_.count(c.id)) {
+        plan.cached.push_back(i);
+      } else if (settled(c)) {
+        plan.added.push_back(i);
+        cache_[c.id] = seen_[c.id];
+      } else {
+        plan.moving.push_back(i);
+      }
+    }
+    return plan;
+  }
   if (!cache_.empty() && !newlySettled) {
     plan.draw = ShadowDraw::Reuse;
     for (size_t i = 0; i < casters.size(); ++i)

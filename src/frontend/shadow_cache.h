@@ -19,9 +19,23 @@ struct ShadowRegion {
   bool operator==(const ShadowRegion&) const = default;
 };
 
+// Shadow-map texels [x0, x1) x [y0, y1), rows counted from the map's first (bottom) row.
+struct TexelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool Overlaps(const TexelRect& o) const {
+    return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+  }
+  bool operator==(const TexelRect&) const = default;
+};
+// The texels a world box can cover in a map of `size` texels drawn through `lightViewProj`,
+// with one to spare on each side, clipped to the map.
+TexelRect BoxTexels(const Matrix4x4& lightViewProj, Vector3 bmin, Vector3 bmax, int size);
+
 // Keeps `held` while the wanted region has drifted less than `slack` x its radius from it
-// (the held one is drawn that much wider, so it still covers what is wanted); otherwise the
-// wanted one, widened the same way. Slack 0 always takes the wanted region as it is.
+// across the light (the held one is drawn that much wider, so it still covers what is wanted;
+// along the light the box reaches three radii either way); otherwise the wanted one, widened
+// the same way. Slack 0 always takes the wanted region as it is.
 ShadowRegion HoldShadowRegion(const ShadowRegion& held, const ShadowRegion& wanted, float slack);
 
 // One shape that casts a shadow this frame. Those outside the light's view are not drawn, but
@@ -38,11 +52,15 @@ enum class ShadowDraw {
   Direct,   // everything straight into the live map; nothing is cached
   Rebuild,  // `cached` into the cache, then the cache copied and `moving` drawn over it
   Reuse,    // the cache as it is, copied and `moving` drawn over it
+  // The region moved across the light by whole texels: the cache is shifted with it, `cached`
+  // drawn where its edges uncovered new ground and `added` drawn whole; then as Reuse.
+  Shift,
 };
 
 struct ShadowPlan {
   ShadowDraw draw = ShadowDraw::Direct;
-  std::vector<size_t> cached;  // caster indices to draw into the cache (Rebuild only)
+  std::vector<size_t> cached;  // caster indices to draw into the cache (Rebuild; Shift: edges)
+  std::vector<size_t> added;   // caster indices to draw whole into the shifted cache (Shift)
   std::vector<size_t> moving;  // caster indices to draw into the live map (all in view: Direct)
 };
 
@@ -57,8 +75,10 @@ class ShadowCache {
   // caching it would only add a copy.
   bool regionsHold = false;
 
-  // This frame's plan for the casters in the light's view of `region`.
-  ShadowPlan Plan(const ShadowRegion& region, const std::vector<ShadowCaster>& casters);
+  // This frame's plan for the casters in the light's view of `region`. `shiftable`: a region
+  // other than the cache's is the cache's moved across the light by whole texels.
+  ShadowPlan Plan(const ShadowRegion& region, const std::vector<ShadowCaster>& casters,
+                  bool shiftable = false);
   void Drop();  // the cached map is gone or was not drawn: start again
 
   const ShadowRegion& region() const { return region_; }  // the one the cache was drawn for

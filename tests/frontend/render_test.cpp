@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "frontend/shadow_cache.h"
 #include "frontend_fixture.h"
 
 namespace {
@@ -157,6 +158,47 @@ TEST_F(FrontendTest, AShadowThatMovesEveryFrameLeavesNoTrail) {
   }
   float now = x - 0.25f + 2;  // in the shadow of the car where it stands
   EXPECT_LT(luma(on, now), luma(off, now) - 40) << "no shadow where the car is now";
+}
+
+// Driving on, the shadowed region moves after the camera and its cached map moves with it;
+// the picture is the one a map drawn afresh for that region gives.
+TEST_F(FrontendTest, ShadowsOfAMovedRegionAreWhereAFreshMapPutsThem) {
+  ASSERT_TRUE(Open(Defaults(), 480, 360));
+  // High over the way, looking far ahead: the region's far edge is in the picture.
+  Camera* cam = MakeCamera({0, 30, -10}, {0, 0, 50});
+  MakeSun({40, 60, 0});
+  MakeShape(PrimitiveType::Plane, {0, 0, 100}, {120, 1, 300}, {0.8f, 0.8f, 0.8f, 1});
+  // A wall all along the way reaches past every edge the region will have.
+  MakeShape(PrimitiveType::Box, {-8, 1.5f, 100}, {1, 3, 260}, {0.9f, 0.5f, 0.1f, 1});
+  std::vector<MeshRenderer*> posts;
+  for (int i = 0; i < 30; ++i)  // both sides of the way, on past where the shadows end
+    posts.push_back(MakeShape(PrimitiveType::Box, {i % 2 ? 4.0f : -4.0f, 1, 5.0f * i}, {1, 2, 1},
+                              {0.2f, 0.3f, 0.9f, 1}));
+  for (int f = 0; f < 80; ++f) {  // 40 m on: the region moves several times
+    cam->transform().SetPosition({0, 30, -10 + 0.5f * f});
+    cam->transform().LookAt({0, 0, 50 + 0.5f * f});
+    engine.RunFrames(1);
+  }
+  PixelImage moved = frontend->ReadFrame();
+  // A post that stirs and stands again makes the cache start over for the same region.
+  Vector3 at = posts[10]->transform().position();
+  posts[10]->transform().SetPosition(at + Vector3{0, 0, 0.01f});
+  engine.RunFrames(1);
+  posts[10]->transform().SetPosition(at);
+  engine.RunFrames(ShadowCache::kSettleFrames + 3);
+  PixelImage fresh = frontend->ReadFrame();
+
+  ASSERT_EQ(moved.width, fresh.width);
+  int differ = 0;
+  for (int y = 0; y < moved.height; ++y)
+    for (int x = 0; x < moved.width; ++x)
+      if (std::abs(Luma(At(moved, x, y)) - Luma(At(fresh, x, y))) > 8) ++differ;
+  EXPECT_LE(differ, moved.width * moved.height / 1000) << "shadows out of place";
+  int shaded = 0;
+  for (int y = 0; y < fresh.height; ++y)
+    for (int x = 0; x < fresh.width; ++x)
+      if (Luma(At(fresh, x, y)) < 120) ++shaded;
+  EXPECT_GT(shaded, 200) << "the scene has shadows to compare";
 }
 
 // Shapes that share a mesh are drawn as instances of one draw: each keeps its own place and

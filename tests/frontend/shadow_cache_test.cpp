@@ -155,6 +155,39 @@ TEST(ShadowCache, HeldRegionsAreCachedAtOnceWithWhatKeptStillOutsideThem) {
   }
 }
 
+// A held region that moved across the light keeps its cache, shifted: the cached casters it
+// still sees are drawn where its edges uncovered new ground, those it takes in are added.
+TEST(ShadowCache, ARegionMovedAcrossTheLightKeepsItsCacheShifted) {
+  const int kCrate = 4, kPost = 5;
+  ShadowCaster crate = At(kCrate, 60), post = At(kPost, -30);
+  crate.inView = false;
+  auto frame = [&](ShadowCache& cache, float& carX, float region, bool shiftable,
+                   bool withRamp = true) {
+    std::vector<ShadowCaster> cs{At(kTrack, 0), At(kCar, carX += 1), crate, post};
+    if (withRamp) cs.push_back(At(kRamp, 5));
+    return cache.Plan(Region(region), cs, shiftable);
+  };
+  ShadowCache cache;
+  cache.regionsHold = true;
+  float carX = 0;
+  for (int f = 0; f <= ShadowCache::kSettleFrames; ++f) frame(cache, carX, 0, false);
+  ASSERT_EQ(frame(cache, carX, 0, false).draw, ShadowDraw::Reuse);
+
+  crate.inView = true;  // taken in by the move
+  post.inView = false;  // left behind by it
+  ShadowPlan p = frame(cache, carX, 10, true);
+  ASSERT_EQ(p.draw, ShadowDraw::Shift);
+  EXPECT_EQ(p.cached, (std::vector<size_t>{0, 4})) << "the track and the ramp, at the edges";
+  EXPECT_EQ(p.added, (std::vector<size_t>{2})) << "the crate, whole";
+  EXPECT_EQ(p.moving, (std::vector<size_t>{1}));
+  EXPECT_EQ(frame(cache, carX, 10, true).draw, ShadowDraw::Reuse) << "then it holds";
+
+  ShadowPlan notShiftable = frame(cache, carX, 20, false);
+  EXPECT_EQ(notShiftable.draw, ShadowDraw::Rebuild) << "another depth or size: drawn afresh";
+  EXPECT_EQ(frame(cache, carX, 30, true, false).draw, ShadowDraw::Rebuild)
+      << "a cached caster that is gone cannot be shifted out";
+}
+
 TEST(ShadowRegionHold, TheRegionHoldsWithinItsSlackAndCoversWhatIsWanted) {
   ShadowRegion wanted = Region();
   ShadowRegion held = HoldShadowRegion({}, wanted, 0.25f);
@@ -171,6 +204,9 @@ TEST(ShadowRegionHold, TheRegionHoldsWithinItsSlackAndCoversWhatIsWanted) {
     // Held or moved, the wanted region lies inside the one drawn.
     EXPECT_LE(std::abs(next.center.x - c.drift) + wanted.radius, next.radius + 1e-4f);
   }
+  ShadowRegion along = wanted;  // the light points down: drifting down it moves nothing across
+  along.center.y = -30;
+  EXPECT_EQ(HoldShadowRegion(held, along, 0.25f), held) << "along the light the box reaches far";
   ShadowRegion turned = Region(1);
   turned.lightDir = {0, -1, 0.1f};
   EXPECT_FALSE(HoldShadowRegion(held, turned, 0.25f) == held) << "another light direction";
