@@ -688,7 +688,7 @@ struct SceneRenderer::Impl {
     Matrix4x4 view = ViewFrom(eye, rot);
     Matrix4x4 proj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.1f, radius * 6);
     lightViewProj = proj * view;
-    int shiftX = 0, shiftY = 0;  // texels of the cache to the new map's first one
+    int shiftX = 0, shiftY = 0;  // where the new map's first texel lies in the cache
     if (shiftable) {
       Vector3 was = cacheLightViewProj.MultiplyPoint(region.center);
       Vector3 now = lightViewProj.MultiplyPoint(region.center);

@@ -212,3 +212,27 @@ TEST(ShadowRegionHold, TheRegionHoldsWithinItsSlackAndCoversWhatIsWanted) {
   EXPECT_FALSE(HoldShadowRegion(held, turned, 0.25f) == held) << "another light direction";
   EXPECT_EQ(HoldShadowRegion(held, Region(1), 0), Region(1)) << "no slack: exactly as wanted";
 }
+
+TEST(ShadowTexels, ABoxCoversItsTexelsWithOneToSpareClippedToTheMap) {
+  // A light looking down -z over [-10, 10] in x and y: a 100-texel map is 5 texels a metre.
+  Matrix4x4 light = Matrix4x4::Ortho(-10, 10, -10, 10, -10, 10);
+  struct Case {
+    Vector3 bmin, bmax;
+    TexelRect texels;
+  };
+  for (Case c : {
+           Case{{1.1f, 2.1f, 0}, {2.1f, 3.1f, 1}, {54, 59, 62, 67}},  // 55.5..60.5 x 60.5..65.5
+           Case{{-12, -1.1f, 0}, {-9.1f, 1.1f, 1}, {0, 43, 6, 57}},   // over the left edge
+           Case{{-30, 0.1f, 0}, {-20, 1.1f, 1}, {0, 49, 0, 57}},      // wholly off the map
+           Case{{9.5f, 9.5f, 0}, {11, 11, 1}, {96, 96, 100, 100}},
+       }) {
+    SCOPED_TRACE(c.bmin.x);
+    EXPECT_EQ(BoxTexels(light, c.bmin, c.bmax, 100), c.texels);
+  }
+  EXPECT_EQ(BoxTexels(light, {NAN, 0, 0}, {1, 1, 1}, 100), (TexelRect{0, 0, 100, 100}))
+      << "a box that is not a number may be anywhere";
+  const TexelRect strip{90, 0, 100, 100};
+  EXPECT_TRUE(strip.Overlaps({96, 96, 100, 100}));
+  EXPECT_FALSE(strip.Overlaps({54, 59, 62, 67}));
+  EXPECT_FALSE(strip.Overlaps({0, 49, 0, 57})) << "an empty rectangle overlaps nothing";
+}
