@@ -808,17 +808,19 @@ struct SceneRenderer::Impl {
         dx > 0 ? TexelRect{width, 0, size, size} : TexelRect{0, 0, -dx, size},
         dy > 0 ? TexelRect{0, height, size, size} : TexelRect{0, 0, size, -dy},
     };
+    std::vector<size_t> edge[2];  // the cached casters reaching into each strip
+    for (size_t i : plan.cached) {
+      TexelRect r = BoxTexels(lightViewProj, casterItems[i]->bmin, casterItems[i]->bmax, size);
+      for (int k = 0; k < 2; ++k)
+        if (r.Overlaps(strips[k])) edge[k].push_back(i);
+    }
     glEnable(GL_SCISSOR_TEST);
-    for (const TexelRect& strip : strips) {
+    for (int k = 0; k < 2; ++k) {
+      const TexelRect& strip = strips[k];
       if (strip.empty()) continue;
       glScissor(strip.x0, strip.y0, strip.x1 - strip.x0, strip.y1 - strip.y0);
       glClear(GL_DEPTH_BUFFER_BIT);
-      std::vector<size_t> edge;
-      for (size_t i : plan.cached)
-        if (BoxTexels(lightViewProj, casterItems[i]->bmin, casterItems[i]->bmax, size)
-                .Overlaps(strip))
-          edge.push_back(i);
-      drawCasters(edge);
+      drawCasters(edge[k]);
     }
     glDisable(GL_SCISSOR_TEST);
     drawCasters(plan.added);
