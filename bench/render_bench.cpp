@@ -178,6 +178,7 @@ void RunFrames(benchmark::State& state, bool driving) {
   state.counters["shapes"] = frontend->lastStats().renderers;
   state.counters["draws"] = frontend->lastStats().drawCalls;
   state.counters["triangles"] = frontend->lastStats().triangles;
+  state.counters["shadowed"] = frontend->lastStats().shadowed;
   state.counters["scale_pct"] = static_cast<double>(state.range(2));
 }
 void BM_WindowedFrame(benchmark::State& state) {

@@ -169,7 +169,8 @@ void Frontend::Draw(Engine& engine) {
             scene.renderers,
             scene.particles,
             scene.cameras,
-            ui.graphics};
+            ui.graphics,
+            scene.shadowed};
   if (showStats) DrawOverlay(w, h);
 
   if (!inWindow) {
@@ -209,8 +210,9 @@ void Frontend::DrawOverlay(int width, int height) {
   char lines[3][160];
   std::snprintf(lines[0], sizeof lines[0], "%.1f fps   %.2f ms   p99 %.2f ms",
                 mean > 0 ? 1.0 / mean : 0.0, mean * 1000, frameTimes_.Percentile(0.99) * 1000);
-  std::snprintf(lines[1], sizeof lines[1], "%d draws   %d triangles   %d shapes   %d particles",
-                stats_.drawCalls, stats_.triangles, stats_.renderers, stats_.particles);
+  std::snprintf(
+      lines[1], sizeof lines[1], "%d draws   %d triangles   %d shapes (%d shadowed)   %d particles",
+      stats_.drawCalls, stats_.triangles, stats_.renderers, stats_.shadowed, stats_.particles);
   std::snprintf(lines[2], sizeof lines[2], "%d cameras   %d UI graphics   %dx%d   shadows %s",
                 stats_.cameras, stats_.uiGraphics, width, height, d.scene.shadows ? "on" : "off");
   float size = 14 * scale, lineH = size * 1.3f, pad = 8 * scale;
@@ -270,6 +272,10 @@ bool Frontend::shadows() const {
 
 void Frontend::SetShadows(bool on) {
   impl_->scene.shadows = on;
+}
+
+void Frontend::SetSkipUnshadowed(bool on) {
+  impl_->scene.skipUnshadowed = on;
 }
 
 void Frontend::KeepFrame() {

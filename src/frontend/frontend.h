@@ -64,6 +64,7 @@ struct FrameDrawStats {
   int particles = 0;
   int cameras = 0;
   int uiGraphics = 0;
+  int shadowed = 0;  // shapes drawn with the shadow lookup
 };
 
 class Frontend : public EngineSystem {
@@ -85,6 +86,9 @@ class Frontend : public EngineSystem {
   // ---- switches --------------------------------------------------------------------------------
   bool shadows() const;
   void SetShadows(bool on);
+  // Shapes no shadow can reach are drawn without the shadow lookup (the default); off draws
+  // every shape with it, which gives the same picture (tests compare the two).
+  void SetSkipUnshadowed(bool on);
   bool showStats = false;                                    // F3: frame time, draw calls, shapes
   float renderScale() const { return sceneScale_.scale(); }  // the scene's, this frame
 

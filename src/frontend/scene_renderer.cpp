@@ -12,6 +12,7 @@
 
 #include "frontend/draw_batches.h"
 #include "frontend/shadow_cache.h"
+#include "frontend/shadow_receivers.h"
 #include "frontend/sky_cells.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -20,6 +21,10 @@
 namespace {
 
 // ---- shaders -----------------------------------------------------------------------------------
+
+// How far (in the shadow map's depth, 0 to 1) a surface may lie behind the nearest caster's and
+// still be lit: what keeps a surface from shadowing itself.
+constexpr float kShadowBias = 0.0015f;
 
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -180,14 +185,14 @@ float Shadow() {
   if (s.z >= 1.0 || s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0) return 1.0;
 #if SHADOWS == 2
   // One filtered tap: a 2 x 2 comparison, for renderers that cannot afford more.
-  return mix(1.0, texture(uShadowMap, vec3(s.xy, s.z - 0.0015)), uShadowStrength);
+  return mix(1.0, texture(uShadowMap, vec3(s.xy, s.z - SHADOW_BIAS)), uShadowStrength);
 #endif
   // Four filtered taps half a texel apart: each is already a 2 x 2 comparison.
   float sum = 0.0;
-  sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * uShadowTexel, s.z - 0.0015));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * uShadowTexel, s.z - 0.0015));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * uShadowTexel, s.z - 0.0015));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.5) * uShadowTexel, s.z - 0.0015));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * uShadowTexel, s.z - SHADOW_BIAS));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * uShadowTexel, s.z - SHADOW_BIAS));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * uShadowTexel, s.z - SHADOW_BIAS));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.5) * uShadowTexel, s.z - SHADOW_BIAS));
   return mix(1.0, sum * 0.25, uShadowStrength);
 #else
   return 1.0;
@@ -490,7 +495,8 @@ std::string LitPreamble(int key) {
          std::to_string((key >> 3) & 1) + "\n#define SHADOWS " + std::to_string((key >> 8) & 3) +
          "\n#define FOG " + std::to_string((key >> 5) & 3) + "\n#define POINTS " +
          std::to_string((key >> 7) & 1) + "\n#define VERTEX_LIGHT " +
-         std::to_string((key >> 10) & 1) + "\n";
+         std::to_string((key >> 10) & 1) + "\n#define SHADOW_BIAS " + std::to_string(kShadowBias) +
+         "\n";
 }
 
 struct LitVariant {
@@ -510,7 +516,9 @@ struct SceneRenderer::Impl {
   ShadowCache shadowCache;
   GLuint shadowTexture = 0;  // this frame's map: one of the two
   std::vector<const DrawItem*> casterItems;
-  std::vector<ShadowCaster> casters;  // in step with casterItems
+  std::vector<ShadowCaster> casters;      // in step with casterItems
+  std::vector<ShadowShape> casterShapes;  // in step with casterItems
+  ShadowReceivers receivers;              // who this frame's map can shadow
   StreamBuffer sprites;
   StreamBuffer skyBuffer;  // this camera's sky cells
   SkyCells skyCells;
@@ -702,6 +710,7 @@ struct SceneRenderer::Impl {
     FrustumPlanes(lightViewProj, planes);
     casterItems.clear();
     casters.clear();
+    casterShapes.clear();
     float texelsPerMetre = static_cast<float>(size) / (2 * radius);
     for (const DrawItem& it : items) {
       if (!it.renderer->castShadows) continue;
@@ -713,7 +722,10 @@ struct SceneRenderer::Impl {
       float texels = Vector3::Distance(it.bmin, it.bmax) * texelsPerMetre;
       casters.push_back({it.renderer, it.mesh[std::max(2, MeshDetailFor(texels))], it.model,
                          BoxInFrustum(planes, it.bmin, it.bmax)});
+      casterShapes.push_back({it.renderer, it.renderer->primitive, it.model});
     }
+    receivers.Build(lightViewProj, lights.dir, size, kShadowBias * (radius * 6 - 0.1f),
+                    casterShapes);
     shadowCache.regionsHold = slack > 0;
     ShadowPlan plan = shadowCache.Plan(region, casters, shiftable);
     // The spare is made with the cache, so the first move does not pay for it.
@@ -1065,7 +1077,12 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       float away = std::max(0.01f, distance);
       float pixels = cam.orthographic ? across * pixelsPerUnit : across / away * pixelsPerUnit;
       const GpuMesh* mesh = it.mesh[MeshDetailFor(pixels, meshTolerance)];
-      int shadowKind = useShadows && it.renderer->receiveShadows ? (softShadows ? 1 : 2) : 0;
+      // Without the lookup where no shadow can fall: it is the dearest part of a pixel.
+      bool shadowed = useShadows && it.renderer->receiveShadows &&
+                      (!skipUnshadowed ||
+                       d.receivers.MayBeShadowed({it.renderer, it.renderer->primitive, it.model}));
+      int shadowKind = shadowed ? (softShadows ? 1 : 2) : 0;
+      stats.shadowed += shadowed ? 1 : 0;
       for (int s = 0; s < slots; ++s) {
         MaterialPtr m = it.renderer->sharedMaterial(s);
         if (!m || m->color.a <= 0.001f) continue;

@@ -27,6 +27,7 @@ struct SceneDrawStats {
   int renderers = 0;  // shapes drawn after culling, summed over cameras
   int particles = 0;
   int cameras = 0;
+  int shadowed = 0;  // shapes drawn with the shadow lookup, summed over cameras
 };
 
 class SceneRenderer {
@@ -52,6 +53,9 @@ class SceneRenderer {
   // Hand the driver what is drawn so far after this many shapes (0: never). A software
   // renderer only starts to raster at a flush, so this lets it raster while the rest is set up.
   int flushEvery = 0;
+  // Shapes no shadow can reach are drawn without the shadow lookup (off: every shape has it,
+  // for comparing pictures).
+  bool skipUnshadowed = true;
 
   // Draws into the frame buffer `fbo` of width x height pixels (the application's screen).
   void Render(Engine& engine, GLuint fbo, int width, int height, SceneDrawStats& stats);

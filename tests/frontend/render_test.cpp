@@ -102,6 +102,51 @@ TEST_F(FrontendTest, ShadowsDarkenTheGroundBesideTheBox) {
   EXPECT_NEAR(Luma(At(on, lx, ly)), Luma(At(off, lx, ly)), 4) << "the sunny side changed";
 }
 
+// Only shapes a shadow can reach are drawn with the shadow lookup, and the picture is the one
+// with the lookup everywhere: the box in the tower's shadow stays dark.
+TEST_F(FrontendTest, ShapesOutOfEveryShadowSkipTheLookupWithTheSamePicture) {
+  ASSERT_TRUE(Open());
+  Camera* cam = MakeCamera({0, 7, -8}, {0, 0, 1});
+  MakeSun({40, 90, 0});  // from the left: shadows fall to the right
+  MakeShape(PrimitiveType::Plane, {0, 0, 0}, {40, 1, 40}, {0.8f, 0.8f, 0.8f, 1});
+  MakeShape(PrimitiveType::Box, {0, 1.5f, 0}, {1, 3, 1}, {0.9f, 0.1f, 0.1f, 1});  // a tower
+  MakeShape(PrimitiveType::Box, {2, 0.3f, 0}, {0.6f, 0.6f, 0.6f}, {0.9f, 0.9f, 0.2f, 1});
+  MakeShape(PrimitiveType::Box, {-2, 0.3f, 0}, {0.6f, 0.6f, 0.6f}, {0.9f, 0.9f, 0.2f, 1});
+  // A ball on a block, a ramp with a box over its low end, a capsule lying in the sun.
+  MakeShape(PrimitiveType::Box, {-3, 0.5f, 3}, {1, 1, 1}, {0.2f, 0.6f, 0.9f, 1});
+  MakeShape(PrimitiveType::Sphere, {-3, 1.4f, 3}, {0.8f, 0.8f, 0.8f}, {0.9f, 0.5f, 0.1f, 1});
+  MakeShape(PrimitiveType::Wedge, {2, 0.5f, 3}, {1.5f, 1, 2}, {0.5f, 0.5f, 0.9f, 1});
+  MakeShape(PrimitiveType::Box, {2, 0.55f, 2.4f}, {0.4f, 0.3f, 0.4f}, {0.2f, 0.9f, 0.3f, 1});
+  MakeShape(PrimitiveType::Capsule, {0, 0.3f, -2}, {0.6f, 2, 0.6f}, {0.7f, 0.2f, 0.8f, 1})
+      ->transform()
+      .SetEulerAngles({0, 0, 90});
+  Vector3 shaded = cam->WorldToScreenPoint({2, 0.6f, 0});
+  int sx = static_cast<int>(shaded.x), sy = static_cast<int>(shaded.y);
+
+  engine.RunFrames(1);
+  PixelImage skipped = frontend->ReadFrame();
+  int shadowed = frontend->lastStats().shadowed;
+  frontend->SetSkipUnshadowed(false);
+  engine.RunFrames(1);
+  PixelImage everywhere = frontend->ReadFrame();
+  EXPECT_EQ(frontend->lastStats().shadowed, frontend->lastStats().renderers);
+  // The ground, the box in the shadow, the ramp and the block under the ball; the capsule
+  // and the box on the ramp lie at the edge of other shapes' reach and may count too.
+  EXPECT_GE(shadowed, 4);
+  EXPECT_LE(shadowed, 6);
+  frontend->SetShadows(false);
+  engine.RunFrames(1);
+  PixelImage off = frontend->ReadFrame();
+
+  EXPECT_LT(Luma(At(skipped, sx, sy)), Luma(At(off, sx, sy)) - 40)
+      << "the box in the shadow is lit";
+  int differ = 0;
+  for (int y = 0; y < skipped.height; ++y)
+    for (int x = 0; x < skipped.width; ++x)
+      if (std::abs(Luma(At(skipped, x, y)) - Luma(At(everywhere, x, y))) > 8) ++differ;
+  EXPECT_LE(differ, skipped.width * skipped.height / 1000) << "the picture changed";
+}
+
 // Shapes that keep still are drawn into the shadow map once; one that moves again must take
 // its shadow along.
 TEST_F(FrontendTest, AShadowFollowsABoxThatMovesAfterStandingStill) {

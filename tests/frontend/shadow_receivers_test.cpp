@@ -1,0 +1,100 @@
+// Which shapes a shadow can fall on: the ones drawn with the shadow lookup.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frontend/shadow_receivers.h"
+
+namespace {
+
+// The sun 40 degrees up, shining towards +x: a shape's shadow falls on its +x side, 1.19 times
+// as long as it is tall.
+const Vector3 kLight = Vector3{std::cos(40 * Mathf::Deg2Rad), -std::sin(40 * Mathf::Deg2Rad), 0};
+const float kRadius = 20;
+const float kBias = 0.0015f * (6 * kRadius - 0.1f);  // the shader's, in metres
+
+Matrix4x4 LightViewProj() {
+  Quaternion rot = Quaternion::LookRotation(kLight, Vector3::up());
+  Matrix4x4 view = Matrix4x4::TRS(-kLight * (3 * kRadius), rot, Vector3::one()).inverse();
+  Matrix4x4 flip;
+  flip.at(2, 2) = -1;
+  return Matrix4x4::Ortho(-kRadius, kRadius, -kRadius, kRadius, 0.1f, 6 * kRadius) * flip * view;
+}
+
+ShadowShape Shape(int id, PrimitiveType type, Vector3 at, Vector3 scale, Vector3 euler = {}) {
+  static int ids[64];
+  return {&ids[id], type, Matrix4x4::TRS(at, Quaternion::Euler(euler), scale)};
+}
+
+ShadowShape Ground() {
+  return Shape(0, PrimitiveType::Plane, {0, 0, 0}, {60, 1, 60});
+}
+ShadowShape Block() {  // 2 m on each side, standing on the ground
+  return Shape(1, PrimitiveType::Box, {0, 1, 0}, {2, 2, 2});
+}
+ShadowShape Small(Vector3 at) {  // half a metre on each side
+  return Shape(2, PrimitiveType::Box, at, {0.5f, 0.5f, 0.5f});
+}
+
+bool MayBeShadowed(const ShadowShape& shape, const std::vector<ShadowShape>& casters) {
+  ShadowReceivers receivers;
+  receivers.Build(LightViewProj(), kLight, 2048, kBias, casters);
+  return receivers.MayBeShadowed(shape);
+}
+
+}  // namespace
+
+TEST(ShadowReceivers, OnlyWhatAnotherCasterCanReachNeedsTheLookup) {
+  ShadowShape ramp = Shape(3, PrimitiveType::Wedge, {10, 1, 0}, {4, 2, 4});  // rising to +z
+  ShadowShape mirrored = Shape(4, PrimitiveType::Box, {-10, 1, 0}, {-2, 2, 2});
+  ShadowShape turned = Shape(5, PrimitiveType::Box, {0, 1, 10}, {2, 2, 2}, {0, 45, 0});
+  ShadowShape overhead = Shape(7, PrimitiveType::Box, {499, 3, 0}, {1, 1, 1});
+  struct Case {
+    std::string what;
+    ShadowShape shape;
+    std::vector<ShadowShape> casters;
+    bool shadowed;
+  };
+  const Case cases[] = {
+      {"the ground under a block", Ground(), {Ground(), Block()}, true},
+      {"a block standing on the ground", Block(), {Ground(), Block()}, false},
+      {"a block alone: a shape never shadows itself", Block(), {Block()}, false},
+      {"a small box in the block's shadow", Small({2, 0.25f, 0}), {Ground(), Block()}, true},
+      {"a small box on the sunny side", Small({-3, 0.25f, 0}), {Ground(), Block()}, false},
+      {"a small box beside the shadow", Small({2, 0.25f, 3}), {Ground(), Block()}, false},
+      {"a small box on the block's top", Small({0, 2.25f, 0}), {Ground(), Block()}, false},
+      {"the block under a small box on its top",
+       Block(),
+       {Ground(), Block(), Small({0, 2.25f, 0})},
+       true},
+      {"the block under a box floating over it", Block(), {Block(), Small({-2, 5, 0})}, true},
+      {"a small box sunk half a metre into the ground", Small({4, -0.25f, 4}), {Ground()}, true},
+      {"a small box a millimetre into the ground", Small({4, 0.249f, 4}), {Ground()}, false},
+      {"a small box over the ramp's low end", Small({10, 0.9f, -1.5f}), {ramp}, false},
+      {"a small box in the ramp's shadow", Small({13, 0.25f, 1.5f}), {ramp}, true},
+      {"a small box in a mirrored block's shadow", Small({-8, 0.5f, 0}), {mirrored}, true},
+      {"a small box on a mirrored block's top", Small({-10, 2.25f, 0}), {mirrored}, false},
+      {"a small box in a turned block's shadow", Small({2, 0.25f, 10}), {turned}, true},
+      {"a small box on a turned block's top", Small({0, 2.25f, 10}), {turned}, false},
+      {"a small box off the map", Small({500, 0.25f, 0}), {Ground(), overhead}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MayBeShadowed(c.shape, c.casters), c.shadowed) << c.what;
+}
+
+TEST(ShadowReceivers, NothingIsShadowedBeforeAMapIsBuilt) {
+  ShadowReceivers receivers;
+  EXPECT_FALSE(receivers.MayBeShadowed(Ground()));
+  receivers.Build(LightViewProj(), kLight, 2048, kBias, {});
+  EXPECT_FALSE(receivers.MayBeShadowed(Ground()));
+}
+
+// A shape whose place is not a number could be anywhere: it keeps the lookup, and as a caster
+// it may shadow anything on the map.
+TEST(ShadowReceivers, AShapeNowhereIsTakenToBeAnywhere) {
+  ShadowShape lost = Shape(6, PrimitiveType::Box, {NAN, 0, 0}, {0.5f, 0.5f, 0.5f});
+  EXPECT_TRUE(MayBeShadowed(lost, {Ground()}));
+  EXPECT_TRUE(MayBeShadowed(Small({-3, 0.25f, 0}), {lost}));
+}
