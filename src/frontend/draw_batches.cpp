@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 DrawPlan PlanDraws(const std::vector<DrawEntry>& entries) {
@@ -12,10 +13,11 @@ DrawPlan PlanDraws(const std::vector<DrawEntry>& entries) {
   auto nearer = [&](size_t a, size_t b) { return entries[a].distance < entries[b].distance; };
   std::stable_sort(opaque.begin(), opaque.end(), nearer);
   // Walking near to far, a group is placed where its nearest shape is.
-  std::map<std::pair<const void*, int>, size_t> groupOf;
+  std::map<std::tuple<const void*, int, size_t>, size_t> groupOf;
   std::vector<std::vector<size_t>> groups;
   for (size_t i : opaque) {
-    auto key = std::make_pair(entries[i].mesh, entries[i].variant);
+    auto key =
+        std::make_tuple(entries[i].mesh, entries[i].variant, entries[i].alone ? i : entries.size());
     auto [it, fresh] = groupOf.emplace(key, groups.size());
     if (fresh) groups.emplace_back();
     groups[it->second].push_back(i);

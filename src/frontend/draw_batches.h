@@ -16,6 +16,7 @@ struct DrawEntry {
   float distance = 0;          // from the camera to its middle, metres
   int slot = 0;                // material slot: overlays (> 0) draw over slot 0
   bool blended = false;        // see-through or an overlay: blended after the sky
+  bool alone = false;          // opaque, but drawn in a batch of its own
 };
 
 // Entries `order[first .. first + count)` drawn as one.

@@ -526,6 +526,7 @@ struct SceneRenderer::Impl {
   std::vector<std::vector<Vector2>> skyCovers;  // opaque planes on screen, in pixels
   GLuint shapeInstances = 0;                    // this camera pass's shapes
   GLuint casterInstances = 0;                   // this frame's shadow casters
+  std::vector<Vector2> shadowedPart;            // scratch: where shadows can fall on a plane
   std::vector<ShapeInstance> instances;         // scratch for either
   std::map<int, GpuMesh> meshes;
   std::vector<DrawItem> items;
@@ -1063,6 +1064,10 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       MaterialPtr material;
       LitVariant* variant;
       const GpuMesh* mesh;
+      // A plane drawn with this variant inside `part` (pixels of the viewport) where shadows
+      // can fall on it, and with `variant` round it.
+      LitVariant* shadowedVariant = nullptr;
+      ScissorRect part;
     };
     std::vector<Visible> visible;
     std::vector<DrawEntry> entries;
@@ -1083,6 +1088,15 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
                        d.receivers.MayBeShadowed({it.renderer, it.renderer->primitive, it.model}));
       int shadowKind = shadowed ? (softShadows ? 1 : 2) : 0;
       stats.shadowed += shadowed ? 1 : 0;
+      // A plane has it only in the box on screen round the part that shadows can fall on.
+      ScissorRect part{0, 0, vw, vh};
+      if (shadowed && skipUnshadowed && it.renderer->primitive == PrimitiveType::Plane &&
+          d.receivers.ShadowedPart({it.renderer, PrimitiveType::Plane, it.model}, d.shadowedPart)) {
+        std::vector<Vector3> corners;
+        for (Vector2 v : d.shadowedPart) corners.push_back(it.model.MultiplyPoint({v.x, 0, v.y}));
+        part = PixelBox(ProjectConvex(viewProj, corners, vw, vh), vw, vh);
+      }
+      bool split = !(part == ScissorRect{0, 0, vw, vh});
       for (int s = 0; s < slots; ++s) {
         MaterialPtr m = it.renderer->sharedMaterial(s);
         if (!m || m->color.a <= 0.001f) continue;
@@ -1092,8 +1106,18 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
         if (!v) continue;
         // Overlays and see-through surfaces wait for the blended pass.
         bool blend = s > 0 || m->color.a < 0.999f;
-        entries.push_back({mesh, key, distance, s, blend});
-        visible.push_back({&it, m, v, mesh});
+        Visible vis{&it, m, v, mesh, nullptr, {}};
+        int plainKey =
+            LitVariantKey(PatternId(m->texture), false, 0, fogMode, np > 0, vertexLighting);
+        LitVariant* plain = split && s == 0 && !blend ? d.Lit(plainKey) : nullptr;
+        if (plain) {
+          vis.shadowedVariant = v;
+          vis.part = part;
+          vis.variant = plain;
+          key = plainKey;
+        }
+        entries.push_back({mesh, key, distance, s, blend, vis.shadowedVariant != nullptr});
+        visible.push_back(vis);
       }
     }
     DrawPlan plan = PlanDraws(entries);
@@ -1129,9 +1153,7 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
     }
     UploadInstances(d.shapeInstances, d.instances);
 
-    auto drawBatch = [&](const DrawBatch& b) {
-      const Visible& first = visible[plan.order[b.first]];
-      LitVariant* v = first.variant;
+    auto use = [&](LitVariant* v) {
       if (v != current) {
         v->program.Use();
         current = v;
@@ -1140,10 +1162,32 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
         setShared(v->program);
         v->pass = pass;
       }
+    };
+    auto drawBatch = [&](const DrawBatch& b) {
+      const Visible& first = visible[plan.order[b.first]];
       if (first.item->renderer->primitive == PrimitiveType::Plane)
         glDisable(GL_CULL_FACE);
       else
         glEnable(GL_CULL_FACE);
+      if (first.shadowedVariant) {  // a plane in a batch of its own
+        glBindVertexArray(first.mesh->vao);
+        PointInstances(d.shapeInstances, b.first);
+        ScissorRect round[4];
+        int n = Around(first.part, vw, vh, round);
+        auto draw = [&](LitVariant* v, const ScissorRect& r) {
+          if (r.width <= 0 || r.height <= 0) return;
+          use(v);
+          glScissor(vx + r.x, vy + r.y, r.width, r.height);
+          glDrawElementsInstanced(GL_TRIANGLES, first.mesh->count, GL_UNSIGNED_INT, nullptr, 1);
+          ++stats.drawCalls;
+          stats.triangles += first.mesh->count / 3;
+        };
+        draw(first.shadowedVariant, first.part);
+        for (int k = 0; k < n; ++k) draw(first.variant, round[k]);
+        glScissor(vx, vy, vw, vh);
+        return;
+      }
+      use(first.variant);
       glBindVertexArray(first.mesh->vao);
       PointInstances(d.shapeInstances, b.first);
       glDrawElementsInstanced(GL_TRIANGLES, first.mesh->count, GL_UNSIGNED_INT, nullptr,

@@ -126,12 +126,13 @@ void ShadowReceivers::Build(const Matrix4x4& lightViewProj, Vector3 lightDir, in
   query_ = 0;
 }
 
-bool ShadowReceivers::MayBeShadowed(const ShadowShape& shape) const {
-  if (cellStart_.empty()) return false;
+template <class Visit>
+bool ShadowReceivers::ForReaching(const ShadowShape& shape, Visit visit) const {
+  if (cellStart_.empty()) return true;
   Placed placed = Place(shape.primitive, shape.model);
   Box r = LightBox(placed);
-  if (!std::isfinite(r.x0 + r.y0 + r.z0 + r.x1 + r.y1 + r.z1)) return true;
-  if (r.x1 < -1 || r.x0 > 1 || r.y1 < -1 || r.y0 > 1 || r.z0 >= 1) return false;  // off the map
+  if (!std::isfinite(r.x0 + r.y0 + r.z0 + r.x1 + r.y1 + r.z1)) return false;
+  if (r.x1 < -1 || r.x0 > 1 || r.y1 < -1 || r.y0 > 1 || r.z0 >= 1) return true;  // off the map
   if (++query_ == 0) {  // wrapped: start the marks again
     std::fill(seen_.begin(), seen_.end(), 0);
     query_ = 1;
@@ -156,9 +157,145 @@ bool ShadowReceivers::MayBeShadowed(const ShadowShape& shape) const {
           const Face& face = faces_[f];
           outside = Lowest(placed, face.normal) - face.offset > -face.reach;
         }
-        if (!outside) return true;
+        if (!outside && !visit(c)) return true;
       }
     }
   }
-  return false;
+  return true;
+}
+
+bool ShadowReceivers::MayBeShadowed(const ShadowShape& shape) const {
+  bool reached = false;
+  bool somewhere = ForReaching(shape, [&](const Caster&) {
+    reached = true;
+    return false;
+  });
+  return reached || !somewhere;
+}
+
+namespace {
+
+double Turn(Vector2 o, Vector2 a, Vector2 b) {
+  return (static_cast<double>(a.x) - o.x) * (static_cast<double>(b.y) - o.y) -
+         (static_cast<double>(a.y) - o.y) * (static_cast<double>(b.x) - o.x);
+}
+
+// The convex hull of `points`, anticlockwise (Andrew's monotone chain); `points` is reordered.
+void Hull(std::vector<Vector2>& points, std::vector<Vector2>& hull) {
+  std::sort(points.begin(), points.end(),
+            [](Vector2 a, Vector2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  hull.clear();
+  if (points.size() < 3) return;
+  for (int pass = 0; pass < 2; ++pass) {
+    size_t base = hull.size();
+    for (size_t k = 0; k < points.size(); ++k) {
+      Vector2 p = points[pass == 0 ? k : points.size() - 1 - k];
+      while (hull.size() >= base + 2 && Turn(hull[hull.size() - 2], hull.back(), p) <= 0)
+        hull.pop_back();
+      hull.push_back(p);
+    }
+    hull.pop_back();  // the last point starts the other half
+  }
+}
+
+// Keeps the part of the convex polygon `poly` where `side(p) >= 0` (`side` is linear).
+template <class Side>
+void Clip(std::vector<Vector2>& poly, Side side) {
+  std::vector<Vector2> out;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    Vector2 a = poly[i], b = poly[(i + 1) % poly.size()];
+    float sa = side(a), sb = side(b);
+    if (sa >= 0) out.push_back(a);
+    if ((sa >= 0) != (sb >= 0)) out.push_back(a + (b - a) * (sa / (sa - sb)));
+  }
+  poly.swap(out);
+}
+
+void ClipSquare(std::vector<Vector2>& poly, float half) {
+  Clip(poly, [half](Vector2 q) { return q.x + half; });
+  Clip(poly, [half](Vector2 q) { return half - q.x; });
+  Clip(poly, [half](Vector2 q) { return q.y + half; });
+  Clip(poly, [half](Vector2 q) { return half - q.y; });
+}
+
+}  // namespace
+
+bool ShadowReceivers::ShadowedPart(const ShadowShape& plane, std::vector<Vector2>& polygon) const {
+  polygon.clear();
+  if (plane.primitive != PrimitiveType::Plane) return false;
+  Placed p = Place(plane.primitive, plane.model);
+  Vector3 normal = Vector3::Cross(p.half[2], p.half[0]);
+  Matrix4x4 toUnit = plane.model.inverse();
+  Matrix4x4 toWorld = lightViewProj_.inverse();
+  // A point of the light's view (x, y, depth z) is at origin + x ex + y ey + z ez in the world.
+  Vector3 origin = toWorld.MultiplyPoint({0, 0, 0});
+  Vector3 ex = toWorld.MultiplyVector({1, 0, 0}), ey = toWorld.MultiplyVector({0, 1, 0}),
+          ez = toWorld.MultiplyVector({0, 0, 1});
+  float along = Vector3::Dot(normal, ez);
+  if (!(std::fabs(along) > 1e-6f * normal.magnitude() * ez.magnitude()) ||
+      !std::isfinite(toUnit.m[0] + toUnit.m[5] + toUnit.m[10] + toUnit.m[12] + toUnit.m[14]))
+    return false;  // the light runs along the plane, or the plane has no size
+
+  // The corners of every reaching caster's box in the light's view, widened by the margin.
+  std::vector<Vector2> points;
+  bool somewhere = ForReaching(plane, [&](const Caster& c) {
+    for (float x : {c.box.x0 - margin_, c.box.x1 + margin_})
+      for (float y : {c.box.y0 - margin_, c.box.y1 + margin_}) points.push_back({x, y});
+    return true;
+  });
+  if (!somewhere) return false;
+  if (points.empty()) return true;  // no shadow can fall on it
+  Hull(points, polygon);
+  ClipSquare(polygon, 1);  // beyond the map nothing is shadowed
+  // Down the light onto the plane, in its unit square.
+  float level = Vector3::Dot(normal, p.center);
+  for (Vector2& v : polygon) {
+    Vector3 w = origin + ex * v.x + ey * v.y;
+    w = w + ez * ((level - Vector3::Dot(normal, w)) / along);
+    Vector3 u = toUnit.MultiplyPoint(w);
+    v = {u.x, u.z};
+  }
+  ClipSquare(polygon, 0.5f);
+  double area = 0;
+  for (size_t i = 0; i < polygon.size(); ++i)
+    area += Turn({0, 0}, polygon[i], polygon[(i + 1) % polygon.size()]);
+  if (!(std::fabs(area) > 1e-9)) return false;  // a sliver, or not a number: all of it, then
+  if (area < 0) std::reverse(polygon.begin(), polygon.end());  // anticlockwise
+  return true;
+}
+
+ScissorRect PixelBox(const std::vector<Vector2>& polygon, int width, int height) {
+  if (polygon.empty()) return {};
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (Vector2 v : polygon) {
+    x0 = std::min(x0, v.x);
+    y0 = std::min(y0, v.y);
+    x1 = std::max(x1, v.x);
+    y1 = std::max(y1, v.y);
+  }
+  if (!std::isfinite(x0 + y0 + x1 + y1)) return {0, 0, width, height};
+  auto clampTo = [](float v, int most) {
+    return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(most)));
+  };
+  int left = clampTo(std::floor(x0) - 1, width), bottom = clampTo(std::floor(y0) - 1, height);
+  int right = clampTo(std::ceil(x1) + 1, width), top = clampTo(std::ceil(y1) + 1, height);
+  if (right <= left || top <= bottom) return {};
+  return {left, bottom, right - left, top - bottom};
+}
+
+int Around(const ScissorRect& inner, int width, int height, ScissorRect out[4]) {
+  if (inner.width <= 0 || inner.height <= 0) {
+    out[0] = {0, 0, width, height};
+    return 1;
+  }
+  int n = 0;
+  auto add = [&](int x, int y, int w, int h) {
+    if (w > 0 && h > 0) out[n++] = {x, y, w, h};
+  };
+  int top = inner.y + inner.height, right = inner.x + inner.width;
+  add(0, 0, width, inner.y);                         // below
+  add(0, top, width, height - top);                  // above
+  add(0, inner.y, inner.x, inner.height);            // left
+  add(right, inner.y, width - right, inner.height);  // right
+  return n;
 }

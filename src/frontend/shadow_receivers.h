@@ -37,6 +37,12 @@ class ShadowReceivers {
   // Whether a caster other than the shape itself may shadow part of it. Outside the map, or
   // before anything is built, nothing can.
   bool MayBeShadowed(const ShadowShape& shape) const;
+  // Where on a plane shadows can fall: one convex polygon in the plane's unit square (its x
+  // and z), anticlockwise, that holds every point whose way to the light passes through a
+  // caster that may shadow the plane, widened as the boxes are. False when it cannot be worked
+  // out (the light runs along the plane, the plane has no size or is nowhere). Empty when no
+  // shadow can fall on it.
+  bool ShadowedPart(const ShadowShape& plane, std::vector<Vector2>& polygon) const;
 
  private:
   // A primitive's unit box placed by its model: the middle and the three half axes (a
@@ -62,6 +68,10 @@ class ShadowReceivers {
   static Placed Place(PrimitiveType primitive, const Matrix4x4& model);
   static float Lowest(const Placed& p, Vector3 n);  // the least of dot(n, x) over the box
   Box LightBox(const Placed& p) const;
+  // Calls `visit` with each caster that may shadow the shape while it returns true. False when
+  // the shape's place is not a number (then any may).
+  template <class Visit>
+  bool ForReaching(const ShadowShape& shape, Visit visit) const;
   void CellRange(const Box& b, int& cx0, int& cy0, int& cx1, int& cy1) const;
 
   Matrix4x4 lightViewProj_;
@@ -73,3 +83,14 @@ class ShadowReceivers {
   mutable std::vector<uint32_t> seen_;  // per caster: the query that last looked at it
   mutable uint32_t query_ = 0;
 };
+
+// A rectangle of a viewport's pixels (origin bottom-left).
+struct ScissorRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScissorRect&) const = default;
+};
+// The pixels of a width x height viewport that a polygon (in its pixels) touches, with one to
+// spare on each side; empty for no polygon.
+ScissorRect PixelBox(const std::vector<Vector2>& polygon, int width, int height);
+// The rest of the viewport round `inner` (inside it) in up to four rectangles; how many.
+int Around(const ScissorRect& inner, int width, int height, ScissorRect out[4]);

@@ -279,7 +279,9 @@ TEST_F(FrontendTest, ShapesDrawnTogetherKeepTheirOwnPlaceAndColour) {
     Rect around{p.x - 4, p.y - 4, 8, 8};
     EXPECT_GT(Count(img, around, b.is), 50) << "box at x " << b.at.x;
   }
-  EXPECT_LT(frontend->lastStats().drawCalls, 12)
+  // Drawn one by one, the eight would be twelve draws more, in the scene and the shadow pass;
+  // the ground may take up to five (in and round the part that shadows can fall on).
+  EXPECT_LT(frontend->lastStats().drawCalls, 16)
       << "the boxes and the balls were not drawn together";
 }
 

@@ -98,3 +98,62 @@ TEST(ShadowReceivers, AShapeNowhereIsTakenToBeAnywhere) {
   EXPECT_TRUE(MayBeShadowed(lost, {Ground()}));
   EXPECT_TRUE(MayBeShadowed(Small({-3, 0.25f, 0}), {lost}));
 }
+
+namespace {
+
+bool Inside(const std::vector<Vector2>& polygon, Vector2 p) {  // anticlockwise, convex
+  if (polygon.size() < 3) return false;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    Vector2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+    if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// On the ground (60 m square, its unit square's x and z times 60) the part shadows can fall on
+// holds the block's shadow and leaves out what the sun reaches round it.
+TEST(ShadowReceivers, TheShadowedPartOfTheGroundHoldsEveryShadowAndLittleMore) {
+  ShadowReceivers receivers;
+  receivers.Build(LightViewProj(), kLight, 2048, kBias, {Ground(), Block(), Small({6, 0.25f, 2})});
+  std::vector<Vector2> part;
+  ASSERT_TRUE(receivers.ShadowedPart(Ground(), part));
+  auto at = [](float x, float z) { return Vector2{x / 60, z / 60}; };
+  for (Vector2 shaded : {at(1.5f, 0), at(3.2f, 0.9f), at(0, -0.9f), at(6.5f, 2)})
+    EXPECT_TRUE(Inside(part, shaded)) << shaded.x * 60 << " " << shaded.y * 60;
+  for (Vector2 sunny : {at(-3, 0), at(0, 6), at(10, -5), at(20, 20)})
+    EXPECT_FALSE(Inside(part, sunny)) << sunny.x * 60 << " " << sunny.y * 60;
+
+  receivers.Build(LightViewProj(), kLight, 2048, kBias, {Ground()});
+  ASSERT_TRUE(receivers.ShadowedPart(Ground(), part));
+  EXPECT_TRUE(part.empty()) << "nothing casts on it";
+  // A wall along the light: no part of it can be worked out, so all of it keeps the lookup.
+  ShadowShape wall = Shape(8, PrimitiveType::Plane, {0, 5, 3}, {20, 1, 10}, {90, 0, 0});
+  receivers.Build(LightViewProj(), kLight, 2048, kBias, {wall, Small({0, 5, 2})});
+  EXPECT_FALSE(receivers.ShadowedPart(wall, part));
+}
+
+TEST(ShadowReceivers, TheRestOfTheScreenRoundABoxIsCoveredOnce) {
+  const int w = 64, h = 48;
+  const ScissorRect boxes[] = {{10, 8, 20, 16}, {0, 0, 20, 16}, {40, 30, 24, 18}, {0, 0, w, h}, {}};
+  for (const ScissorRect& box : boxes) {
+    ScissorRect rest[4];
+    int n = Around(box, w, h, rest);
+    std::vector<int> times(w * h, 0);
+    for (int y = box.y; y < box.y + box.height; ++y)
+      for (int x = box.x; x < box.x + box.width; ++x) ++times[static_cast<size_t>(y * w + x)];
+    for (int k = 0; k < n; ++k)
+      for (int y = rest[k].y; y < rest[k].y + rest[k].height; ++y)
+        for (int x = rest[k].x; x < rest[k].x + rest[k].width; ++x)
+          ++times[static_cast<size_t>(y * w + x)];
+    int wrong = 0;
+    for (int t : times) wrong += t != 1;
+    EXPECT_EQ(wrong, 0) << "box at " << box.x << ", " << box.y << " of " << box.width << " x "
+                        << box.height;
+  }
+  // A polygon's box of pixels: what it touches and a pixel more, inside the screen.
+  EXPECT_EQ(PixelBox({{10.5f, 4.2f}, {30, 4.2f}, {20, 20.7f}}, w, h), (ScissorRect{9, 3, 22, 19}));
+  EXPECT_EQ(PixelBox({{-10, -10}, {100, -10}, {100, 100}}, w, h), (ScissorRect{0, 0, w, h}));
+  EXPECT_EQ(PixelBox({}, w, h), ScissorRect{});
+}
