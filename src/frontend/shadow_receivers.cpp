@@ -247,6 +247,7 @@ bool ShadowReceivers::ShadowedPart(const ShadowShape& plane, std::vector<Vector2
   if (points.empty()) return true;  // no shadow can fall on it
   Hull(points, polygon);
   ClipSquare(polygon, 1);  // beyond the map nothing is shadowed
+  if (polygon.empty()) return true;
   // Down the light onto the plane, in its unit square.
   float level = Vector3::Dot(normal, p.center);
   for (Vector2& v : polygon) {
@@ -256,6 +257,7 @@ bool ShadowReceivers::ShadowedPart(const ShadowShape& plane, std::vector<Vector2
     v = {u.x, u.z};
   }
   ClipSquare(polygon, 0.5f);
+  if (polygon.empty()) return true;  // the shadows fall beside it
   double area = 0;
   for (size_t i = 0; i < polygon.size(); ++i)
     area += Turn({0, 0}, polygon[i], polygon[(i + 1) % polygon.size()]);

@@ -128,6 +128,13 @@ TEST(ShadowReceivers, TheShadowedPartOfTheGroundHoldsEveryShadowAndLittleMore) {
   receivers.Build(LightViewProj(), kLight, 2048, kBias, {Ground()});
   ASSERT_TRUE(receivers.ShadowedPart(Ground(), part));
   EXPECT_TRUE(part.empty()) << "nothing casts on it";
+  // A box beside a turned plane, within its box in the light's view, shadowing the ground past
+  // the plane's corner.
+  ShadowShape diamond = Shape(9, PrimitiveType::Plane, {0, 0, 0}, {4, 1, 4}, {0, 45, 0});
+  receivers.Build(LightViewProj(), kLight, 2048, kBias, {diamond, Small({2.2f, 0.25f, 2.2f})});
+  EXPECT_TRUE(receivers.MayBeShadowed(diamond));
+  ASSERT_TRUE(receivers.ShadowedPart(diamond, part));
+  EXPECT_TRUE(part.empty()) << "the shadow falls beside the plane";
   // A wall along the light: no part of it can be worked out, so all of it keeps the lookup.
   ShadowShape wall = Shape(8, PrimitiveType::Plane, {0, 5, 3}, {20, 1, 10}, {90, 0, 0});
   receivers.Build(LightViewProj(), kLight, 2048, kBias, {wall, Small({0, 5, 2})});
