@@ -68,3 +68,11 @@ TEST(DrawPlan, NothingToDrawPlansNothing) {
   EXPECT_TRUE(plan.order.empty());
   EXPECT_TRUE(plan.batches.empty());
 }
+
+// A plane drawn in pieces under scissor rectangles keeps a draw of its own, in its place by
+// distance; the others with its mesh and variant still share one.
+TEST(DrawPlan, AnEntryDrawnAloneKeepsABatchOfItsOwn) {
+  std::vector<DrawEntry> entries = {Opaque(kBox, 0, 10), Opaque(kBox, 0, 20), Opaque(kBox, 0, 30)};
+  entries[1].alone = true;
+  EXPECT_EQ(Batches(PlanDraws(entries)), (std::vector<std::vector<size_t>>{{0, 2}, {1}}));
+}
