@@ -38,3 +38,7 @@ inline constexpr float kMeshTolerance = 1.25f;
 int MeshDetailFor(float pixels, float tolerance = kMeshTolerance);
 MeshData BuildPrimitiveMesh(MeshKey key);
 Vector3 PrimitiveScale(PrimitiveType type, Vector3 size);  // unit box -> the shape's extents
+// Half the unit mesh's height: 0.5, but nothing for a plane, which is flat.
+inline float UnitHalfHeight(PrimitiveType type) {
+  return type == PrimitiveType::Plane ? 0.0f : 0.5f;
+}

@@ -462,10 +462,9 @@ float Luminance(Color c) {
 void UnitBounds(const Matrix4x4& m, PrimitiveType type, Vector3& lo, Vector3& hi) {
   lo = {INFINITY, INFINITY, INFINITY};
   hi = {-INFINITY, -INFINITY, -INFINITY};
-  float yLo = type == PrimitiveType::Plane ? 0.0f : -0.5f;
-  float yHi = type == PrimitiveType::Plane ? 0.0f : 0.5f;
+  float y = UnitHalfHeight(type);
   for (int i = 0; i < 8; ++i) {
-    Vector3 w = m.MultiplyPoint({i & 1 ? 0.5f : -0.5f, i & 2 ? yHi : yLo, i & 4 ? 0.5f : -0.5f});
+    Vector3 w = m.MultiplyPoint({i & 1 ? 0.5f : -0.5f, i & 2 ? y : -y, i & 4 ? 0.5f : -0.5f});
     lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
     hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
   }

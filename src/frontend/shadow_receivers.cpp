@@ -3,16 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-float UnitYLo(PrimitiveType p) {
-  return p == PrimitiveType::Plane ? 0.0f : -0.5f;
-}
-float UnitYHi(PrimitiveType p) {
-  return p == PrimitiveType::Plane ? 0.0f : 0.5f;
-}
-
-}  // namespace
+#include "frontend/convex_clip.h"
+#include "frontend/primitive_mesh.h"
 
 float ShadowReceivers::Lowest(const Placed& p, Vector3 n) {
   return Vector3::Dot(n, p.center) - std::fabs(Vector3::Dot(n, p.half[0])) -
@@ -20,10 +12,10 @@ float ShadowReceivers::Lowest(const Placed& p, Vector3 n) {
 }
 
 ShadowReceivers::Placed ShadowReceivers::Place(PrimitiveType primitive, const Matrix4x4& model) {
-  float height = primitive == PrimitiveType::Plane ? 0.0f : 0.5f;
-  return {model.MultiplyPoint({0, 0, 0}),
-          {model.MultiplyVector({0.5f, 0, 0}), model.MultiplyVector({0, height, 0}),
-           model.MultiplyVector({0, 0, 0.5f})}};
+  return {
+      model.MultiplyPoint({0, 0, 0}),
+      {model.MultiplyVector({0.5f, 0, 0}), model.MultiplyVector({0, UnitHalfHeight(primitive), 0}),
+       model.MultiplyVector({0, 0, 0.5f})}};
 }
 
 ShadowReceivers::Box ShadowReceivers::LightBox(const Placed& p) const {
@@ -91,11 +83,11 @@ void ShadowReceivers::Build(const Matrix4x4& lightViewProj, Vector3 lightDir, in
       face({0, 1, 0}, {0, 0, 0});
       face({0, -1, 0}, {0, 0, 0});
     } else if (std::fabs(det) > 1e-12f) {
-      float yLo = UnitYLo(s.primitive), yHi = UnitYHi(s.primitive);
+      float y = UnitHalfHeight(s.primitive);
       face({1, 0, 0}, {0.5f, 0, 0});
       face({-1, 0, 0}, {-0.5f, 0, 0});
-      face({0, 1, 0}, {0, yHi, 0});
-      face({0, -1, 0}, {0, yLo, 0});
+      face({0, 1, 0}, {0, y, 0});
+      face({0, -1, 0}, {0, -y, 0});
       face({0, 0, 1}, {0, 0, 0.5f});
       face({0, 0, -1}, {0, 0, -0.5f});
       if (s.primitive == PrimitiveType::Wedge) face(Vector3{0, 1, -1}.normalized(), {0, 0, 0});
@@ -201,14 +193,7 @@ void Hull(std::vector<Vector2>& points, std::vector<Vector2>& hull) {
 // Keeps the part of the convex polygon `poly` where `side(p) >= 0` (`side` is linear).
 template <class Side>
 void Clip(std::vector<Vector2>& poly, Side side) {
-  std::vector<Vector2> out;
-  for (size_t i = 0; i < poly.size(); ++i) {
-    Vector2 a = poly[i], b = poly[(i + 1) % poly.size()];
-    float sa = side(a), sb = side(b);
-    if (sa >= 0) out.push_back(a);
-    if ((sa >= 0) != (sb >= 0)) out.push_back(a + (b - a) * (sa / (sa - sb)));
-  }
-  poly.swap(out);
+  poly = ClipConvex(poly, side, [](Vector2 a, Vector2 b, float t) { return a + (b - a) * t; });
 }
 
 void ClipSquare(std::vector<Vector2>& poly, float half) {

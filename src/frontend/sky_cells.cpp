@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/convex_clip.h"
+
 namespace {
 
 Vector4 Transform(const Matrix4x4& m, Vector4 p) {
@@ -15,19 +17,10 @@ Vector4 Transform(const Matrix4x4& m, Vector4 p) {
 // Keeps the part of a polygon in clip space where d(p) >= 0 (d linear).
 template <typename Distance>
 std::vector<Vector4> ClipPolygon(const std::vector<Vector4>& in, Distance d) {
-  std::vector<Vector4> out;
-  for (size_t i = 0; i < in.size(); ++i) {
-    const Vector4& a = in[i];
-    const Vector4& b = in[(i + 1) % in.size()];
-    float da = d(a), db = d(b);
-    if (da >= 0) out.push_back(a);
-    if ((da >= 0) != (db >= 0)) {
-      float t = da / (da - db);
-      out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                     a.w + (b.w - a.w) * t});
-    }
-  }
-  return out;
+  return ClipConvex(in, d, [](const Vector4& a, const Vector4& b, float t) {
+    return Vector4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                   a.w + (b.w - a.w) * t};
+  });
 }
 
 // Within this of the horizon (the sine of the view ray's elevation) the gradient is drawn per
