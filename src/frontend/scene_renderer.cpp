@@ -25,6 +25,8 @@ namespace {
 // How far (in the shadow map's depth, 0 to 1) a surface may lie behind the nearest caster's and
 // still be lit: what keeps a surface from shadowing itself.
 constexpr float kShadowBias = 0.0015f;
+// The point and spot lights that light a frame: the nearest ones (the shader's arrays hold four).
+constexpr int kMaxPointLights = 4;
 
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -91,10 +93,10 @@ void main() {
 )";
 
 // Compiled once per variant in use: the preamble defines PATTERN (0 none, 1..6), OVERLAY,
-// SHADOWS, FOG (0 off, 1 linear, 2 exp, 3 exp2), POINTS and VERTEX_LIGHT (the main light from
-// the vertex shader). Software renderers run every branch of a shader, so the variants keep
-// each draw to the work it needs; only overlays discard, which keeps early depth rejection for
-// everything else.
+// SHADOWS, FOG (0 off, 1 linear, 2 exp, 3 exp2), POINTS (how many point and spot lights, 0..4)
+// and VERTEX_LIGHT (the main light from the vertex shader). Software renderers run every branch
+// of a shader, so the variants keep each draw to the work it needs; only overlays discard, which
+// keeps early depth rejection for everything else.
 const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -116,7 +118,6 @@ uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-uniform int uPointCount;
 uniform vec4 uPointPos[4];
 uniform vec4 uPointColor[4];
 uniform vec3 uSpotDir[4];
@@ -233,16 +234,18 @@ void main() {
   }
 #endif
 #if POINTS
-  for (int i = 0; i < uPointCount; ++i) {
+  // A count known when compiling: the loop is unrolled and each light's uniforms read directly.
+  // No branches either: a software renderer runs both sides of one for every pixel anyway, and
+  // past the range the falloff is nothing.
+  for (int i = 0; i < POINTS; ++i) {
     vec3 toLight = uPointPos[i].xyz - vWorld;
     float d = length(toLight);
     float range = uPointPos[i].w;
-    if (d >= range) continue;
     vec3 Lp = toLight / max(d, 1e-4);
-    float att = 1.0 - (d * d) / (range * range);
+    float att = max(1.0 - (d * d) / (range * range), 0.0);
     att *= att;
-    float cosCut = uPointColor[i].w;
-    if (cosCut > -1.5) att *= smoothstep(cosCut, cosCut + 0.05, dot(-Lp, uSpotDir[i]));
+    float cosCut = uPointColor[i].w;  // below -1.5: a point light, lit all round
+    att *= cosCut > -1.5 ? smoothstep(cosCut, cosCut + 0.05, dot(-Lp, uSpotDir[i])) : 1.0;
     float n2 = max(dot(N, Lp), 0.0);
     vec3 Hp = normalize(Lp + V);
     color += uPointColor[i].rgb * att * (albedo * n2 + specK * pow(max(dot(N, Hp), 0.0), shin) * step(0.0001, n2));
@@ -484,16 +487,16 @@ Matrix4x4 ViewFrom(Vector3 pos, Quaternion rot) {
 
 // Which lit-shader variant a draw needs (see kLitFragment).
 // shadows: 0 none, 1 soft, 2 cheap.
-int LitVariantKey(int pattern, bool overlay, int shadows, int fog, bool points, bool vertexLight) {
-  return (pattern & 7) | (overlay ? 8 : 0) | ((fog & 3) << 5) | (points ? 128 : 0) |
-         ((shadows & 3) << 8) | (vertexLight ? 1024 : 0);
+int LitVariantKey(int pattern, bool overlay, int shadows, int fog, int points, bool vertexLight) {
+  return (pattern & 7) | (overlay ? 8 : 0) | ((fog & 3) << 5) | ((shadows & 3) << 8) |
+         (vertexLight ? 1024 : 0) | ((std::clamp(points, 0, kMaxPointLights) & 7) << 11);
 }
 
 std::string LitPreamble(int key) {
   return "#version 330 core\n#define PATTERN " + std::to_string(key & 7) + "\n#define OVERLAY " +
          std::to_string((key >> 3) & 1) + "\n#define SHADOWS " + std::to_string((key >> 8) & 3) +
          "\n#define FOG " + std::to_string((key >> 5) & 3) + "\n#define POINTS " +
-         std::to_string((key >> 7) & 1) + "\n#define VERTEX_LIGHT " +
+         std::to_string((key >> 11) & 7) + "\n#define VERTEX_LIGHT " +
          std::to_string((key >> 10) & 1) + "\n#define SHADOW_BIAS " + std::to_string(kShadowBias) +
          "\n";
 }
@@ -649,7 +652,8 @@ struct SceneRenderer::Impl {
     // The four lights nearest the camera (by the edge of their reach) count.
     std::stable_sort(points.begin(), points.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < points.size() && i < 4; ++i) s.points.push_back(points[i].second);
+    for (size_t i = 0; i < points.size() && i < static_cast<size_t>(kMaxPointLights); ++i)
+      s.points.push_back(points[i].second);
     return s;
   }
 
@@ -1032,7 +1036,6 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       lit.SetRgb("uAmbient", look.ambientLight);
       lit.Set("uLightDir", lights.dir);
       lit.SetRgb("uLightColor", lights.hasMain ? lights.color : Color::black());
-      lit.Set("uPointCount", np);
       for (int i = 0; i < np; ++i) {
         const auto& p = lights.points[static_cast<size_t>(i)];
         std::string idx = "[" + std::to_string(i) + "]";
@@ -1099,15 +1102,14 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       for (int s = 0; s < slots; ++s) {
         MaterialPtr m = it.renderer->sharedMaterial(s);
         if (!m || m->color.a <= 0.001f) continue;
-        int key = LitVariantKey(PatternId(m->texture), s > 0, shadowKind, fogMode, np > 0,
-                                vertexLighting);
+        int key =
+            LitVariantKey(PatternId(m->texture), s > 0, shadowKind, fogMode, np, vertexLighting);
         LitVariant* v = d.Lit(key);
         if (!v) continue;
         // Overlays and see-through surfaces wait for the blended pass.
         bool blend = s > 0 || m->color.a < 0.999f;
         Visible vis{&it, m, v, mesh, nullptr, {}};
-        int plainKey =
-            LitVariantKey(PatternId(m->texture), false, 0, fogMode, np > 0, vertexLighting);
+        int plainKey = LitVariantKey(PatternId(m->texture), false, 0, fogMode, np, vertexLighting);
         LitVariant* plain = split && s == 0 && !blend ? d.Lit(plainKey) : nullptr;
         if (plain) {
           vis.shadowedVariant = v;

@@ -448,6 +448,72 @@ TEST_F(FrontendTest, PointLightsAndFogFollowTheSceneSettings) {
   EXPECT_LT(far.r + far.g, 20);
 }
 
+// One to four lamps are each their own shader: every count lights the right places, and a spot
+// only inside its cone.
+TEST_F(FrontendTest, EachOfUpToFourLampsLightsItsOwnPlace) {
+  ASSERT_TRUE(Open());
+  engine.scenes().Register("Night", [](Engine&, Scene&) {});
+  Scene* night = engine.scenes().LoadSceneNow("Night");
+  ASSERT_NE(night, nullptr);
+  Render(engine).SettingsFor(*night).ambientLight = Color::black();
+  Camera* cam = MakeCamera({0, 10, -8}, {0, 0, 6});
+  cam->clearFlags = CameraClearFlags::SolidColor;
+  cam->backgroundColor = Color::black();
+  MakeShape(PrimitiveType::Plane, {0, 0, 10}, {40, 1, 60}, Color::white());
+  struct Lamp {
+    Vector3 at;  // the lamp; the place it lights is on the ground below
+    Color color;
+    bool spot;
+  };
+  const Lamp lamps[] = {{{-6, 1, 0}, Color::red(), false},
+                        {{6, 1, 0}, Color::green(), false},
+                        {{0, 3, 4}, Color::blue(), true},
+                        {{0, 1, 12}, Color{1, 1, 0, 1}, false}};
+  std::vector<GameObject*> objects;
+  for (const Lamp& lamp : lamps) {
+    GameObject* g = engine.CreateObject("Lamp");
+    g->transform().SetPosition(lamp.at);
+    g->transform().SetEulerAngles({90, 0, 0});  // a spot looks straight down
+    Light* l = g->AddComponent<Light>();
+    l->type = lamp.spot ? LightType::Spot : LightType::Point;
+    l->color = lamp.color;
+    l->range = lamp.spot ? 6 : 3;
+    l->spotAngle = 40;  // a cone about a metre across on the ground
+    l->intensity = 2;
+    g->SetActive(false);
+    objects.push_back(g);
+  }
+  auto px = [&](const PixelImage& img, Vector3 world) {
+    Vector3 s = cam->WorldToScreenPoint(world);
+    return At(img, static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  for (size_t count = 1; count <= objects.size(); ++count) {
+    SCOPED_TRACE(count);
+    objects[count - 1]->SetActive(true);
+    engine.RunFrames(1);
+    PixelImage img = frontend->ReadFrame();
+    for (size_t i = 0; i < objects.size(); ++i) {
+      SCOPED_TRACE(i);
+      Vector3 below{lamps[i].at.x, 0, lamps[i].at.z};
+      Rgb c = px(img, below);
+      Rgb want{static_cast<int>(lamps[i].color.r * 255), static_cast<int>(lamps[i].color.g * 255),
+               static_cast<int>(lamps[i].color.b * 255)};
+      if (i < count) {
+        EXPECT_NEAR(c.r, want.r, 110) << "lit by its lamp";
+        EXPECT_NEAR(c.g, want.g, 110);
+        EXPECT_NEAR(c.b, want.b, 110);
+        EXPECT_GT(c.r + c.g + c.b, 150);
+      } else {
+        EXPECT_LT(c.r + c.g + c.b, 30) << "its lamp is off";
+      }
+    }
+    if (count >= 3) {  // beside the spot's cone, well inside its range: dark
+      Rgb beside = px(img, {2.5f, 0, 4});
+      EXPECT_LT(beside.b, 20);
+    }
+  }
+}
+
 TEST_F(FrontendTest, TheSkyRunsFromTheGroundColourThroughTheHorizonToTheTop) {
   ASSERT_TRUE(Open());
   engine.scenes().Register("Open", [](Engine&, Scene&) {});
