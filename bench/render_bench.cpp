@@ -1,21 +1,28 @@
 // A windowed frame at 1280 x 720: a track-sized scene of ~300 primitives under a shadowing sun,
-// a few particle effects and a HUD on top. Each iteration is one engine frame, drawn and shown.
-// Needs a display: it uses $DISPLAY, or starts its own Xvfb when there is none; without
-// either it reports the skip.
+// a few particle effects and a HUD on top; and the garage's showroom, lit by its lamps, with the
+// starter car on the turntable. Each iteration is one engine frame, drawn and shown. Needs a
+// display: it uses $DISPLAY, or starts its own Xvfb when there is none; without either it
+// reports the skip.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "../tests/frontend/xvfb_display.h"
 #include "frontend/frontend.h"
+#include "game/car_template.h"
+#include "game/catalog.h"
+#include "game/catalog_loader.h"
 #include "platform/app/application.h"
 #include "platform/core/core.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
+#include "scenes/scene_registry.h"
 
 namespace {
 
@@ -130,7 +137,35 @@ struct Drive {
   }
 };
 
-void RunFrames(benchmark::State& state, bool driving) {
+// The game's garage scene as the player first sees it: the stage, its four lamps (three of them
+// point and spot lights, lit per pixel) and the starter car the garage puts on the turntable.
+// Its menus are left out: they come with the main scene.
+bool BuildGarage(Engine& engine, std::string& error) {
+  const CatalogLoad& catalog = GameCatalog();
+  const CarModel* car = catalog.catalog ? catalog.catalog->GetCar(1) : nullptr;
+  if (!car) {
+    error = "no starter car: " + catalog.error;
+    return false;
+  }
+  RegisterStuntlineScenes(engine, nullptr);
+  GameObject* holder =
+      engine.scenes().LoadSceneNow("2_GarageScene") ? engine.Find("CarModel") : nullptr;
+  if (!holder) {
+    error = "the garage scene has no car holder";
+    return false;
+  }
+  GameObject* model = engine.Instantiate(car->carSource ? car->carSource : CarTemplateFor(*car),
+                                         Vector3{}, Quaternion::identity());
+  // As the garage shows it: on the stage, held still.
+  model->transform().SetParent(&holder->transform(), false);
+  model->transform().SetLocalPosition({0, 0.25f, 0});
+  if (auto* body = model->GetComponent<Rigidbody>()) body->isKinematic = true;
+  return true;
+}
+
+enum class Frames { Still, Driving, Garage };
+
+void RunFrames(benchmark::State& state, Frames kind) {
   std::string why;
   if (!std::getenv("DISPLAY") && !privateDisplay) privateDisplay = XvfbDisplay::Start(why);
   WindowOptions wo;
@@ -152,8 +187,16 @@ void RunFrames(benchmark::State& state, bool driving) {
     state.SkipWithError(error.c_str());
     return;
   }
-  BuildScene(engine);
-  std::unique_ptr<Drive> drive = driving ? std::make_unique<Drive>(engine) : nullptr;
+  if (kind == Frames::Garage) {
+    if (!BuildGarage(engine, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  } else {
+    BuildScene(engine);
+  }
+  std::unique_ptr<Drive> drive =
+      kind == Frames::Driving ? std::make_unique<Drive>(engine) : nullptr;
   for (int i = 0; i < 5; ++i) {  // shaders, meshes and glyphs made; particles under way
     if (drive) drive->Step(1.0f / 60);
     engine.Tick(1.0f / 60);
@@ -182,18 +225,23 @@ void RunFrames(benchmark::State& state, bool driving) {
   state.counters["scale_pct"] = static_cast<double>(state.range(2));
 }
 void BM_WindowedFrame(benchmark::State& state) {
-  RunFrames(state, false);
+  RunFrames(state, Frames::Still);
 }
 void BM_DrivingFrame(benchmark::State& state) {
-  RunFrames(state, true);
+  RunFrames(state, Frames::Driving);
+}
+void BM_GarageFrame(benchmark::State& state) {
+  RunFrames(state, Frames::Garage);
 }
 
 // Arguments: shadows on/off, MSAA samples, the scene's resolution in percent of the window. The
 // first is the full picture; the game lowers the scene's resolution (to 50 % at most) when a
 // software renderer cannot hold the frame rate, the last two rows are that case. The still
 // scene's frames are all alike; in the driving one a car moves through it with the camera
-// behind, so its shadow is drawn each frame and the shadowed region moves after it.
+// behind, so its shadow is drawn each frame and the shadowed region moves after it. The garage
+// is the game's dearest screen on a software renderer: its lamps are lit per pixel.
 BENCHMARK(BM_DrivingFrame)->Args({1, 4, 100})->Iterations(120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GarageFrame)->Args({1, 4, 100})->Iterations(120)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowedFrame)
     ->Args({1, 4, 100})
     ->Args({0, 0, 100})
