@@ -93,10 +93,11 @@ void main() {
 )";
 
 // Compiled once per variant in use: the preamble defines PATTERN (0 none, 1..6), OVERLAY,
-// SHADOWS, FOG (0 off, 1 linear, 2 exp, 3 exp2), POINTS (how many point and spot lights, 0..4)
-// and VERTEX_LIGHT (the main light from the vertex shader). Software renderers run every branch
-// of a shader, so the variants keep each draw to the work it needs; only overlays discard, which
-// keeps early depth rejection for everything else.
+// SHADOWS, FOG (0 off, 1 linear, 2 exp, 3 exp2), POINTS (how many point and spot lights, 0..4),
+// SPOTS (how many of them, first, are spots) and VERTEX_LIGHT (the main light from the vertex
+// shader). Software renderers run every branch of a shader, so the variants keep each draw to
+// the work it needs; only overlays discard, which keeps early depth rejection for everything
+// else.
 const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -234,9 +235,9 @@ void main() {
   }
 #endif
 #if POINTS
-  // A count known when compiling: the loop is unrolled and each light's uniforms read directly.
-  // No branches either: a software renderer runs both sides of one for every pixel anyway, and
-  // past the range the falloff is nothing.
+  // Counts known when compiling: the loop is unrolled, each light's uniforms read directly and
+  // only the spots test their cone. No branches on the pixel either: a software renderer runs
+  // both sides of one for every pixel anyway, and past the range the falloff is nothing.
   for (int i = 0; i < POINTS; ++i) {
     vec3 toLight = uPointPos[i].xyz - vWorld;
     float d = length(toLight);
@@ -244,8 +245,10 @@ void main() {
     vec3 Lp = toLight / max(d, 1e-4);
     float att = max(1.0 - (d * d) / (range * range), 0.0);
     att *= att;
-    float cosCut = uPointColor[i].w;  // below -1.5: a point light, lit all round
-    att *= cosCut > -1.5 ? smoothstep(cosCut, cosCut + 0.05, dot(-Lp, uSpotDir[i])) : 1.0;
+    if (i < SPOTS) {
+      float cosCut = uPointColor[i].w;
+      att *= smoothstep(cosCut, cosCut + 0.05, dot(-Lp, uSpotDir[i]));
+    }
     float n2 = max(dot(N, Lp), 0.0);
     vec3 Hp = normalize(Lp + V);
     color += uPointColor[i].rgb * att * (albedo * n2 + specK * pow(max(dot(N, Hp), 0.0), shin) * step(0.0001, n2));
@@ -451,7 +454,8 @@ struct LightSetup {
     float cosCut;  // -2 for point lights
     Vector3 spotDir;
   };
-  std::vector<Point> points;
+  std::vector<Point> points;  // the spots first
+  int spots = 0;
 };
 
 Color Scaled(Color c, float s) {
@@ -487,18 +491,21 @@ Matrix4x4 ViewFrom(Vector3 pos, Quaternion rot) {
 
 // Which lit-shader variant a draw needs (see kLitFragment).
 // shadows: 0 none, 1 soft, 2 cheap.
-int LitVariantKey(int pattern, bool overlay, int shadows, int fog, int points, bool vertexLight) {
+// points: how many point and spot lights, spots: how many of them are spots.
+int LitVariantKey(int pattern, bool overlay, int shadows, int fog, int points, int spots,
+                  bool vertexLight) {
+  points = std::clamp(points, 0, kMaxPointLights);
   return (pattern & 7) | (overlay ? 8 : 0) | ((fog & 3) << 5) | ((shadows & 3) << 8) |
-         (vertexLight ? 1024 : 0) | ((std::clamp(points, 0, kMaxPointLights) & 7) << 11);
+         (vertexLight ? 1024 : 0) | (points << 11) | (std::clamp(spots, 0, points) << 14);
 }
 
 std::string LitPreamble(int key) {
   return "#version 330 core\n#define PATTERN " + std::to_string(key & 7) + "\n#define OVERLAY " +
          std::to_string((key >> 3) & 1) + "\n#define SHADOWS " + std::to_string((key >> 8) & 3) +
          "\n#define FOG " + std::to_string((key >> 5) & 3) + "\n#define POINTS " +
-         std::to_string((key >> 11) & 7) + "\n#define VERTEX_LIGHT " +
-         std::to_string((key >> 10) & 1) + "\n#define SHADOW_BIAS " + std::to_string(kShadowBias) +
-         "\n";
+         std::to_string((key >> 11) & 7) + "\n#define SPOTS " + std::to_string((key >> 14) & 7) +
+         "\n#define VERTEX_LIGHT " + std::to_string((key >> 10) & 1) + "\n#define SHADOW_BIAS " +
+         std::to_string(kShadowBias) + "\n";
 }
 
 struct LitVariant {
@@ -654,6 +661,10 @@ struct SceneRenderer::Impl {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < points.size() && i < static_cast<size_t>(kMaxPointLights); ++i)
       s.points.push_back(points[i].second);
+    // Spots first: the shader tests the cone of the first `spots` only.
+    auto isSpot = [](const LightSetup::Point& p) { return p.cosCut > -1.5f; };
+    std::stable_partition(s.points.begin(), s.points.end(), isSpot);
+    s.spots = static_cast<int>(std::count_if(s.points.begin(), s.points.end(), isSpot));
     return s;
   }
 
@@ -1102,14 +1113,15 @@ void SceneRenderer::Render(Engine& engine, GLuint fbo, int width, int height,
       for (int s = 0; s < slots; ++s) {
         MaterialPtr m = it.renderer->sharedMaterial(s);
         if (!m || m->color.a <= 0.001f) continue;
-        int key =
-            LitVariantKey(PatternId(m->texture), s > 0, shadowKind, fogMode, np, vertexLighting);
+        int key = LitVariantKey(PatternId(m->texture), s > 0, shadowKind, fogMode, np, lights.spots,
+                                vertexLighting);
         LitVariant* v = d.Lit(key);
         if (!v) continue;
         // Overlays and see-through surfaces wait for the blended pass.
         bool blend = s > 0 || m->color.a < 0.999f;
         Visible vis{&it, m, v, mesh, nullptr, {}};
-        int plainKey = LitVariantKey(PatternId(m->texture), false, 0, fogMode, np, vertexLighting);
+        int plainKey = LitVariantKey(PatternId(m->texture), false, 0, fogMode, np, lights.spots,
+                                     vertexLighting);
         LitVariant* plain = split && s == 0 && !blend ? d.Lit(plainKey) : nullptr;
         if (plain) {
           vis.shadowedVariant = v;

@@ -449,7 +449,7 @@ TEST_F(FrontendTest, PointLightsAndFogFollowTheSceneSettings) {
 }
 
 // One to four lamps are each their own shader: every count lights the right places, and a spot
-// only inside its cone.
+// only inside its cone, also when it is not the lamp nearest the camera.
 TEST_F(FrontendTest, EachOfUpToFourLampsLightsItsOwnPlace) {
   ASSERT_TRUE(Open());
   engine.scenes().Register("Night", [](Engine&, Scene&) {});
@@ -467,7 +467,7 @@ TEST_F(FrontendTest, EachOfUpToFourLampsLightsItsOwnPlace) {
   };
   const Lamp lamps[] = {{{-6, 1, 0}, Color::red(), false},
                         {{6, 1, 0}, Color::green(), false},
-                        {{0, 3, 4}, Color::blue(), true},
+                        {{0, 3, 8}, Color::blue(), true},
                         {{0, 1, 12}, Color{1, 1, 0, 1}, false}};
   std::vector<GameObject*> objects;
   for (const Lamp& lamp : lamps) {
@@ -477,7 +477,7 @@ TEST_F(FrontendTest, EachOfUpToFourLampsLightsItsOwnPlace) {
     Light* l = g->AddComponent<Light>();
     l->type = lamp.spot ? LightType::Spot : LightType::Point;
     l->color = lamp.color;
-    l->range = lamp.spot ? 6 : 3;
+    l->range = lamp.spot ? 5 : 3;
     l->spotAngle = 40;  // a cone about a metre across on the ground
     l->intensity = 2;
     g->SetActive(false);
@@ -507,8 +507,8 @@ TEST_F(FrontendTest, EachOfUpToFourLampsLightsItsOwnPlace) {
         EXPECT_LT(c.r + c.g + c.b, 30) << "its lamp is off";
       }
     }
-    if (count >= 3) {  // beside the spot's cone, well inside its range: dark
-      Rgb beside = px(img, {2.5f, 0, 4});
+    if (count >= 3) {  // beside the spot's cone, inside its range: dark
+      Rgb beside = px(img, {2.5f, 0, 8});
       EXPECT_LT(beside.b, 20);
     }
   }
