@@ -14,12 +14,11 @@
 
 #include "../tests/frontend/xvfb_display.h"
 #include "frontend/frontend.h"
-#include "game/car_template.h"
 #include "game/catalog.h"
 #include "game/catalog_loader.h"
+#include "garage/garage_controller.h"
 #include "platform/app/application.h"
 #include "platform/core/core.h"
-#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "scenes/scene_registry.h"
@@ -154,12 +153,7 @@ bool BuildGarage(Engine& engine, std::string& error) {
     error = "the garage scene has no car holder";
     return false;
   }
-  GameObject* model = engine.Instantiate(car->carSource ? car->carSource : CarTemplateFor(*car),
-                                         Vector3{}, Quaternion::identity());
-  // As the garage shows it: on the stage, held still.
-  model->transform().SetParent(&holder->transform(), false);
-  model->transform().SetLocalPosition({0, 0.25f, 0});
-  if (auto* body = model->GetComponent<Rigidbody>()) body->isKinematic = true;
+  PlaceStageCar(engine, *holder, *car);
   return true;
 }
 

@@ -15,6 +15,22 @@
 #include "platform/vehicle/vehicle.h"
 #include "ui/ui_manager.h"
 
+GameObject* PlaceStageCar(Engine& engine, GameObject& holder, const CarModel& car) {
+  const Template source = car.carSource ? car.carSource : CarTemplateFor(car);
+  GameObject* instance = engine.Instantiate(source, Vector3{}, Quaternion::identity());
+  instance->transform().SetParent(&holder.transform(), true);
+  // The showroom car stands on the stage: no physics moves it, its engine is off.
+  if (auto* body = instance->GetComponent<Rigidbody>()) body->isKinematic = true;
+  instance->transform().SetLocalScale(Vector3::one());
+  instance->transform().SetLocalPosition({0, 0.25f, 0});
+  instance->transform().SetRotation(holder.transform().rotation());
+  if (auto* vehicle = instance->GetComponent<VehicleController>()) {
+    vehicle->engineRunning = false;
+    vehicle->playerControl = false;
+  }
+  return instance;
+}
+
 GarageController::~GarageController() {
   if (Instance == this) Instance = nullptr;
 }
@@ -46,20 +62,8 @@ void GarageController::LoadCar(int32_t carId) {
     }
   }
   if (car && holder) {
-    const Template source = car->carSource ? car->carSource : CarTemplateFor(*car);
-    GameObject* instance = engine().Instantiate(source, Vector3{}, Quaternion::identity());
-    carInstance = instance;
+    carInstance = PlaceStageCar(engine(), *holder, *car);
     if (engine().Find("UICamera")) AudioListenerTarget::LookTarget(engine(), "UICamera");
-    instance->transform().SetParent(&holder->transform(), true);
-    // The showroom car stands on the stage: no physics moves it, its engine is off.
-    if (auto* body = instance->GetComponent<Rigidbody>()) body->isKinematic = true;
-    instance->transform().SetLocalScale(Vector3::one());
-    instance->transform().SetLocalPosition({0, 0.25f, 0});
-    instance->transform().SetRotation(holder->transform().rotation());
-    if (auto* vehicle = instance->GetComponent<VehicleController>()) {
-      vehicle->engineRunning = false;
-      vehicle->playerControl = false;
-    }
   } else {
     carInstance = nullptr;
   }

@@ -10,10 +10,16 @@
 #include "platform/core/event.h"
 #include "platform/core/object.h"
 
+class Engine;
 class GameObject;
 class ParticleSystem;
+struct CarModel;
 class PlayerModel;
 class Transform;
+
+// The car as the stage shows it: an instance of its template under `holder`, standing on it, held
+// still with its engine off. Returns the instance.
+GameObject* PlaceStageCar(Engine& engine, GameObject& holder, const CarModel& car);
 
 class GarageController : public Component {
  public:
